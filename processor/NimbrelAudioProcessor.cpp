@@ -1,0 +1,83 @@
+#include "processor/NimbrelAudioProcessor.h"
+
+#include "editor/NimbrelAudioProcessorEditor.h"
+#include "processor/ParameterLayout.h"
+
+NimbrelAudioProcessor::NimbrelAudioProcessor()
+    : AudioProcessor (BusesProperties().withOutput ("Output", juce::AudioChannelSet::stereo(), true)),
+      parameters (*this, nullptr, juce::Identifier ("Parameters"), createParameterLayout())
+{
+    cacheParameterPointers();
+    startPresetLibrary();
+}
+
+NimbrelAudioProcessor::~NimbrelAudioProcessor() = default;
+
+const juce::String NimbrelAudioProcessor::getName() const
+{
+    return "Nimbrel";
+}
+
+double NimbrelAudioProcessor::getTailLengthSeconds() const
+{
+    return 0.0;
+}
+
+bool NimbrelAudioProcessor::acceptsMidi() const
+{
+    return true;
+}
+
+bool NimbrelAudioProcessor::producesMidi() const
+{
+    return false;
+}
+
+bool NimbrelAudioProcessor::isMidiEffect() const
+{
+    return false;
+}
+
+juce::AudioProcessorEditor* NimbrelAudioProcessor::createEditor()
+{
+    return new NimbrelAudioProcessorEditor (*this);
+}
+
+bool NimbrelAudioProcessor::hasEditor() const
+{
+    return true;
+}
+
+int NimbrelAudioProcessor::getNumPrograms()
+{
+    return 1;
+}
+
+int NimbrelAudioProcessor::getCurrentProgram()
+{
+    return 0;
+}
+
+void NimbrelAudioProcessor::setCurrentProgram (int)
+{
+}
+
+const juce::String NimbrelAudioProcessor::getProgramName (int)
+{
+    return {};
+}
+
+void NimbrelAudioProcessor::changeProgramName (int, const juce::String&)
+{
+}
+
+bool NimbrelAudioProcessor::isBusesLayoutSupported (const BusesLayout& layouts) const
+{
+    const auto& output = layouts.getMainOutputChannelSet();
+    return output == juce::AudioChannelSet::mono() || output == juce::AudioChannelSet::stereo();
+}
+
+juce::AudioProcessor* JUCE_CALLTYPE createPluginFilter()
+{
+    return new NimbrelAudioProcessor();
+}

@@ -1,0 +1,142 @@
+#pragma once
+
+#include <juce_audio_processors/juce_audio_processors.h>
+#include <juce_dsp/juce_dsp.h>
+
+#include <array>
+#include <vector>
+
+#include "engine/PresetRecord.h"
+#include "engine/voice/SynthVoice.h"
+#include "processor/ParameterIds.h"
+
+/** The instrument: the host-facing processor, its synthesis engine and its preset library.
+
+    One class, whose member functions live beside the subsystem they belong to
+    (processor/, engine/, presets/).
+*/
+class NimbrelAudioProcessor : public juce::AudioProcessor
+{
+public:
+    static constexpr int numVoices = 32;
+
+    NimbrelAudioProcessor();
+    ~NimbrelAudioProcessor() override;
+
+    //==============================================================================
+    const juce::String getName() const override;
+
+    void prepareToPlay (double newSampleRate, int maximumExpectedSamplesPerBlock) override;
+    void releaseResources() override;
+    void processBlock (juce::AudioBuffer<float>& buffer, juce::MidiBuffer& midi) override;
+    using AudioProcessor::processBlock;
+
+    double getTailLengthSeconds() const override;
+    bool acceptsMidi() const override;
+    bool producesMidi() const override;
+    bool isMidiEffect() const override;
+
+    juce::AudioProcessorEditor* createEditor() override;
+    bool hasEditor() const override;
+
+    int getNumPrograms() override;
+    int getCurrentProgram() override;
+    void setCurrentProgram (int index) override;
+    const juce::String getProgramName (int index) override;
+    void changeProgramName (int index, const juce::String& newName) override;
+
+    void getStateInformation (juce::MemoryBlock& destData) override;
+    void setStateInformation (const void* data, int sizeInBytes) override;
+
+    bool isBusesLayoutSupported (const BusesLayout& layouts) const override;
+
+    //==============================================================================
+    // Patch synchronisation and parameter access
+    void updatePatchFromParameters();
+    void setFloatParameter (const juce::String& id, float value);
+    void setBoolParameter (const juce::String& id, bool value);
+    float getFloatParameterValue (const juce::String& id, float fallback) const;
+    bool getBoolParameterValue (const juce::String& id, bool fallback) const;
+
+    /** The same reading rules as the two getters above, through pointers resolved once at
+        construction: no look-up, no allocation, safe on the audio thread. */
+    float readRawParameter (ParamId id, float fallback) const noexcept;
+    bool readBoolParameter (ParamId id, bool fallback) const noexcept;
+
+    //==============================================================================
+    // Engine: voices
+    void noteOn (int note, float velocity);
+    void noteOff (int note);
+
+    //==============================================================================
+    // Engine: block processing
+    void resetEngine();
+    void applyPatchToEngine();
+
+    //==============================================================================
+    // Presets
+
+    //==============================================================================
+    juce::AudioProcessorValueTreeState parameters;
+
+    int generatedPresetCounter = 1;
+    int currentPresetIndex = -1;
+    bool currentPresetIsFactory = true;
+    juce::String currentPresetName { "Ethereal Horizons" };
+    juce::String currentPresetCategory { "All Pads" };
+
+    double sampleRate = 44100.0;
+
+    PresetRecord currentPatch;
+    std::vector<PresetRecord> factoryPresets;
+    std::vector<PresetRecord> userPresets;
+    juce::StringArray favourites;
+
+    std::array<SynthVoice, numVoices> voices;
+    std::array<int, 128> noteHoldCounts {};
+    juce::Random voiceRandom;
+    float smoothedGain = 0.78f;
+
+    juce::dsp::Chorus<float> chorus;
+    juce::dsp::DelayLine<float> delayLeft { 192000 };
+    juce::dsp::DelayLine<float> delayRight { 192000 };
+    juce::dsp::StateVariableTPTFilter<float> noiseFilter;
+    juce::Reverb reverb;
+    juce::Reverb::Parameters reverbParameters;
+    juce::AudioBuffer<float> effectsBuffer;
+
+    double lfo1Phase = 0.0, lfo2Phase = 0.0, lfo3Phase = 0.0, slowLfoPhase = 0.0;
+    float lfo1Smoothed = 0.0f, lfo2Smoothed = 0.0f, lfo3Smoothed = 0.0f;
+    double sparklePhase = 0.0, sparkleIncrement = 0.0;
+    float sparkleLevel = 0.0f, sparkleLevelTarget = 0.0f, sparkleOut = 0.0f, sparklePan = 0.0f;
+    int sparkleCountdown = 0;
+    float lastOutLeft = 0.0f, lastOutRight = 0.0f;
+    juce::uint32 noiseState = 0x2468ACE1u;
+    juce::uint32 sparkleState = 0x13579BDFu;
+    std::array<float, 3> pinkState {};
+    juce::uint32 rnd1State = 0x1F2E3D4Cu, rnd2State = 0x5A697887u, rnd3State = 0x1234ABCDu;
+    float rnd1Value = 0.0f, rnd2Value = 0.0f, rnd3Value = 0.0f;
+    float rnd1Target = 0.0f, rnd2Target = 0.0f, rnd3Target = 0.0f;
+    float satLowLeft = 0.0f, satLowRight = 0.0f, satMidLeft = 0.0f, satMidRight = 0.0f;
+    bool modeSeen = false;
+    bool lastOrvastMode = false;
+    int muteSamplesRemaining = 0;
+    float fadeGain = 1.0f;
+    int effectiveUnison = 4;
+
+private:
+    //==============================================================================
+    // Patch synchronisation
+    int readChoiceIndex (const juce::String& id, int fallback) const;
+    int readChoiceIndex (ParamId id, int fallback) const noexcept;
+    void cacheParameterPointers();
+
+    std::array<std::atomic<float>*, numHostParameters> rawParameters {};
+    std::array<juce::RangedAudioParameter*, numHostParameters> hostParameters {};
+
+    //==============================================================================
+    // Preset library start-up, run last in the constructor
+    void startPresetLibrary();
+
+    JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (NimbrelAudioProcessor)
+};
