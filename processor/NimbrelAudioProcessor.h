@@ -74,7 +74,43 @@ public:
     void applyPatchToEngine();
 
     //==============================================================================
-    // Presets
+    // Presets: applying, capturing, selecting
+    void applyPreset (const PresetRecord& preset);
+    PresetRecord capturePreset() const;
+    void setCurrentPreset (int index);
+
+    //==============================================================================
+    // Presets: factory presets
+    void buildFactoryPresets();
+
+    //==============================================================================
+    // Presets: lists, categories and index
+    juce::StringArray getCategories();
+    juce::StringArray getPresetNamesForCategory (const juce::String& category);
+    int findPresetIndex (const juce::String& category, const juce::String& name);
+    int getNumFactoryPresets();
+    juce::String getCurrentPresetName() const;
+    static juce::String makeFavouriteKey (const juce::String& name, bool isFactory);
+    bool isFavourite (const juce::String& name, bool isFactory) const;
+    bool isCurrentPresetFavourite() const;
+
+    //==============================================================================
+    // Presets: files and favourites
+    static juce::ValueTree presetToTree (const PresetRecord& preset);
+    static PresetRecord presetFromTree (const juce::ValueTree& tree);
+    static juce::File getPresetFolder();
+    static juce::File getFavouritesFile();
+    void loadFavourites();
+    void saveFavourites();
+    void scanUserPresets();
+    bool importPresetFile (const juce::File& file);
+    bool saveUserPreset (const juce::File& file, const juce::String& name, const juce::String& category);
+    bool toggleCurrentPresetFavourite();
+
+    //==============================================================================
+    // Presets: generated presets
+    PresetRecord createInspiredPreset();
+    PresetRecord createEvolvedPreset();
 
     //==============================================================================
     juce::AudioProcessorValueTreeState parameters;
