@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "engine/PresetRecord.h"
+#include "engine/layers/TextureGates.h"
 #include "engine/modulators/MacroSnapshot.h"
 #include "engine/modulators/ModulatorValues.h"
 #include "engine/voice/SynthVoice.h"
@@ -17,6 +18,9 @@
     One class, whose member functions live beside the subsystem they belong to
     (processor/, engine/, presets/).
 */
+struct MacroSnapshot;
+struct EngineModulatorValues;
+
 class NimbrelAudioProcessor : public juce::AudioProcessor
 {
 public:
@@ -105,6 +109,34 @@ public:
     // Engine: block processing
     void resetEngine();
     void applyPatchToEngine();
+
+    //==============================================================================
+    // Engine: texture layers
+    /** Per stretch: the layer gates and amounts for this snapshot and voice count. */
+    TextureGates computeTextureGates (const MacroSnapshot& snapshot, float motionSoft, int activeVoices) const;
+    /** First step of an active voice's sample, while the gates' slowDriftOn holds. */
+    void advanceSlowDrift (SynthVoice& voice) const;
+    /** The hiss that joins a voice's core sum; 0 (and no noise drawn) unless hissOn. */
+    float renderHissLayer (const TextureGates& gates);
+    /** After the voice's amplitude stage: advances its layers, updates textureSum and
+        returns the wobble factor for its filtered core. */
+    float renderTextureLayers (SynthVoice& voice, const MacroSnapshot& snapshot, const TextureGates& gates,
+                               float slowLfoOut, float motionSoft, float driftSoft, float ampEnvelopeValue) const;
+
+    //==============================================================================
+    // Engine: engine layers
+    /** Normal mode, every active voice and sample (economy state too): the blend of the
+        three engines around the core input h. */
+    float renderEngineLayers (SynthVoice& voice, const MacroSnapshot& snapshot, float h,
+                              const EngineModulatorValues& modulators) const;
+
+    //==============================================================================
+    // Engine: sparkle and output
+    /** Once per output sample, after the voices: adds the glints to the stereo sum. */
+    void renderSparkle (float& left, float& right, const MacroSnapshot& snapshot, bool anySounding, float slowLfoOut);
+    /** Shapes the stereo sum and adds it into the buffer at sampleIndex. */
+    void finishOutputSample (juce::AudioBuffer<float>& buffer, int sampleIndex, float left, float right,
+                             const MacroSnapshot& snapshot, bool economy);
 
     //==============================================================================
     // Presets: applying, capturing, selecting
