@@ -71,7 +71,9 @@ TEST_F (ProcessorIdentityTest, ConstructionValues)
     EXPECT_EQ (processor.sampleRate, 44100.0);
     EXPECT_EQ (processor.effectiveUnison, 4);
     EXPECT_EQ (processor.generatedPresetCounter, 1);
-    EXPECT_EQ (processor.smoothedGain, 0.78f);
+    // The preset start-up that ends construction sets the gain follower to preset 0's gain.
+    ASSERT_FALSE (processor.factoryPresets.empty());
+    EXPECT_EQ (processor.smoothedGain, processor.factoryPresets.front().gain);
     EXPECT_EQ (processor.effectsBuffer.getNumChannels(), 0);
     EXPECT_EQ (processor.noiseState, 0x2468ACE1u);
     EXPECT_EQ (processor.sparkleState, 0x13579BDFu);
