@@ -103,7 +103,9 @@ TEST (BlockProcessingHoldCounts, NoteOnAndOffSequences)
         EXPECT_EQ (isHeld (processor, 60), c.expectHeld);
 
         if (! c.expectHeld)
+        {
             EXPECT_TRUE (isReleased (processor, 60));
+        }
 
         // Only one voice ever plays the note, however many note-ons arrive.
         auto voicesOnNote = 0;
@@ -282,20 +284,24 @@ TEST (BlockProcessingOutputLevel, OutputParameterMapsToDecibels)
 {
     struct Case
     {
-        float output;
+        float output; // negative: left at its default
         double expectedGain;
+        double tolerance;
     };
 
-    // 33·v − 24 dB: −24 dB, +9 dB and the default's −3 dB.
-    const std::vector<Case> cases { { 0.0f, 0.0630957 }, { 1.0f, 2.8183829 }, { 21.0f / 33.0f, 0.7079458 },
-                                    { 24.0f / 33.0f, 1.0 } };
+    // 33·v − 24 dB: −24 dB, +9 dB, −7.5 dB, and the default of about −3 dB (7/11 on the
+    // parameter's 0.001 grid).
+    const std::vector<Case> cases { { 0.0f, 0.0630957, 1.0e-6 }, { 1.0f, 2.8183829, 3.0e-5 },
+                                    { 0.5f, 0.4216965, 5.0e-6 }, { -1.0f, 0.7079458, 2.0e-3 } };
 
     for (const auto& c : cases)
     {
         SCOPED_TRACE (c.output);
         ScopedTempHome home;
         NimbrelAudioProcessor processor;
-        driver::setParameter (processor, "output", c.output);
+
+        if (c.output >= 0.0f)
+            driver::setParameter (processor, "output", c.output);
 
         juce::AudioBuffer<float> ones (2, 16);
         for (int ch = 0; ch < 2; ++ch)
@@ -305,14 +311,9 @@ TEST (BlockProcessingOutputLevel, OutputParameterMapsToDecibels)
 
         for (int ch = 0; ch < 2; ++ch)
             for (int i = 0; i < 16; ++i)
-                ASSERT_NEAR (ones.getSample (ch, i), c.expectedGain, c.expectedGain * 1.0e-5);
+                ASSERT_NEAR (ones.getSample (ch, i), c.expectedGain, c.tolerance);
     }
 
-    ScopedTempHome home;
-    NimbrelAudioProcessor processor;
-    EXPECT_NEAR (processor.parameters.getParameter ("output")->convertFrom0to1 (
-                     processor.parameters.getParameter ("output")->getDefaultValue()),
-                 21.0f / 33.0f, 1.0e-6);
 }
 
 //==============================================================================
