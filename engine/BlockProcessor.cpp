@@ -79,21 +79,10 @@ void NimbrelAudioProcessor::prepareToPlay (double newSampleRate, int maximumExpe
     }
 
     const auto outputChannels = (juce::uint32) std::max (1, getTotalNumOutputChannels());
-    const juce::dsp::ProcessSpec effectSpec { sampleRate, (juce::uint32) maxBlock, outputChannels };
-    chorus.prepare (effectSpec);
-    chorus.reset();
-    delayLeft.prepare (effectSpec);
-    delayLeft.reset();
-    delayRight.prepare (effectSpec);
-    delayRight.reset();
+    prepareEffects ({ sampleRate, (juce::uint32) maxBlock, outputChannels });
 
     noiseFilter.prepare (voiceSpec);
     noiseFilter.reset();
-
-    effectsBuffer.setSize (2, maxBlock, false, false, true);
-
-    reverb.reset();
-    reverb.setSampleRate (sampleRate);
 
     enginePrepared = true;
     applyPatchToEngine();
@@ -107,13 +96,8 @@ void NimbrelAudioProcessor::releaseResources()
         voice.reset();
 
     lastOutLeft = lastOutRight = 0.0f;
-    satLowLeft = satLowRight = satMidLeft = satMidRight = 0.0f;
     clearModulatorOutputs();
-
-    chorus.reset();
-    delayLeft.reset();
-    delayRight.reset();
-    reverb.reset();
+    resetEffects();
 
     modeSeen = false;
     muteSamplesRemaining = 0;
@@ -135,7 +119,6 @@ void NimbrelAudioProcessor::resetEngine()
     sparkleLevel = sparkleLevelTarget = sparkleOut = sparklePan = 0.0f;
     sparkleCountdown = 0;
     lastOutLeft = lastOutRight = 0.0f;
-    satLowLeft = satLowRight = satMidLeft = satMidRight = 0.0f;
 
     reseedGenerator (noiseState, noiseSeed);
     reseedGenerator (sparkleState, sparkleSeed);
@@ -152,11 +135,8 @@ void NimbrelAudioProcessor::resetEngine()
 
     // Memories cleared, settings kept. Resetting an object that was never prepared is safe:
     // it holds no memory yet.
-    chorus.reset();
-    delayLeft.reset();
-    delayRight.reset();
+    resetEffects();
     noiseFilter.reset();
-    reverb.reset();
 }
 
 void NimbrelAudioProcessor::applyPatchToEngine()
@@ -350,7 +330,7 @@ void NimbrelAudioProcessor::processBlock (juce::AudioBuffer<float>& buffer, juce
     if (last < n && c > 0)
         renderStretch (buffer, last, n - last);
 
-    // ENGINE-II: processEffects (buffer) goes here once the effects chain lands.
+    processEffects (buffer);
     applyOutputLevel (buffer);
     applyModeChangeMuteAndFade (buffer);
 
