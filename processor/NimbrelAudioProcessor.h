@@ -29,7 +29,7 @@ public:
     NimbrelAudioProcessor();
     ~NimbrelAudioProcessor() override;
 
-    //=======================================================================
+    //==============================================================================
     const juce::String getName() const override;
 
     void prepareToPlay (double newSampleRate, int maximumExpectedSamplesPerBlock) override;
@@ -56,7 +56,7 @@ public:
 
     bool isBusesLayoutSupported (const BusesLayout& layouts) const override;
 
-    //=======================================================================
+    //==============================================================================
     // Patch synchronisation and parameter access
     void updatePatchFromParameters();
     void setFloatParameter (const juce::String& id, float value);
@@ -69,12 +69,12 @@ public:
     float readRawParameter (ParamId id, float fallback) const noexcept;
     bool readBoolParameter (ParamId id, bool fallback) const noexcept;
 
-    //=======================================================================
+    //==============================================================================
     // Engine: voices
     void noteOn (int note, float velocity);
     void noteOff (int note);
 
-    //=======================================================================
+    //==============================================================================
     // Engine: modulators
     /** The macros and switches for one rendered stretch, read from the parameters. */
     MacroSnapshot computeMacroSnapshot() const;
@@ -99,13 +99,13 @@ public:
     static void advanceEnv3Smoother (SynthVoice& voice, float env3Value) noexcept;
     static void advanceDriftWalks (SynthVoice& voice, float motionSoft) noexcept;
 
-    //=======================================================================
+    //==============================================================================
     // Engine: noise and voice filters
     float nextPinkNoise() noexcept;
     float nextNoiseSample() noexcept;
     float processLadderFilter (SynthVoice& voice, float input, float cutoffHz, float resonanceAmount) noexcept;
 
-    //=======================================================================
+    //==============================================================================
     // Engine: block processing
     void resetEngine();
     void applyPatchToEngine();
@@ -116,12 +116,12 @@ public:
     void reseedGenerator (juce::uint32& state, juce::uint32 constant) noexcept;
     void clearModulatorOutputs() noexcept;
 
-    //=======================================================================
+    //==============================================================================
     // Engine: voice renderer
     /** Renders the voices into a view of one stretch of the block (adding to it). */
     void renderVoices (juce::AudioBuffer<float>& view);
 
-    //=======================================================================
+    //==============================================================================
     // Engine: texture layers
     /** Per stretch: the layer gates and amounts for this snapshot and voice count. */
     TextureGates computeTextureGates (const MacroSnapshot& snapshot, float motionSoft, int activeVoices) const;
@@ -134,14 +134,14 @@ public:
     float renderTextureLayers (SynthVoice& voice, const MacroSnapshot& snapshot, const TextureGates& gates,
                                float slowLfoOut, float motionSoft, float driftSoft, float ampEnvelopeValue) const;
 
-    //=======================================================================
+    //==============================================================================
     // Engine: engine layers
     /** Normal mode, every active voice and sample (economy state too): the blend of the
         three engines around the core input h. */
     float renderEngineLayers (SynthVoice& voice, const MacroSnapshot& snapshot, float h,
                               const EngineModulatorValues& modulators) const;
 
-    //=======================================================================
+    //==============================================================================
     // Engine: sparkle and output
     /** Once per output sample, after the voices: adds the glints to the stereo sum. */
     void renderSparkle (float& left, float& right, const MacroSnapshot& snapshot, bool anySounding, float slowLfoOut);
@@ -149,7 +149,14 @@ public:
     void finishOutputSample (juce::AudioBuffer<float>& buffer, int sampleIndex, float left, float right,
                              const MacroSnapshot& snapshot, bool economy);
 
-    //=======================================================================
+    //==============================================================================
+    // Engine: oscillators
+    /** One sample of oscillator 0 or 1 of a voice: the mean of its unison copies, whose
+        phases it advances (and the voice's pulse-width smoother, for wave index 4). */
+    float renderOscillator (SynthVoice& voice, int oscillator, float lfo1Value, float lfo2Value,
+                            const MacroSnapshot& snapshot) noexcept;
+
+    //==============================================================================
     // Engine: effects
     /** The four effect amounts of a block as the parameters give them, each 0 while its switch is off. */
     struct EffectAmounts
@@ -175,17 +182,17 @@ public:
     void processReverbStage (juce::AudioBuffer<float>& buffer, int numSamples, int numChannels,
                              const EffectAmounts& amounts) noexcept;
 
-    //=======================================================================
+    //==============================================================================
     // Presets: applying, capturing, selecting
     void applyPreset (const PresetRecord& preset);
     PresetRecord capturePreset() const;
     void setCurrentPreset (int index);
 
-    //=======================================================================
+    //==============================================================================
     // Presets: factory presets
     void buildFactoryPresets();
 
-    //=======================================================================
+    //==============================================================================
     // Presets: lists, categories and index
     juce::StringArray getCategories();
     juce::StringArray getPresetNamesForCategory (const juce::String& category);
@@ -196,7 +203,7 @@ public:
     bool isFavourite (const juce::String& name, bool isFactory) const;
     bool isCurrentPresetFavourite() const;
 
-    //=======================================================================
+    //==============================================================================
     // Presets: files and favourites
     static juce::ValueTree presetToTree (const PresetRecord& preset);
     static PresetRecord presetFromTree (const juce::ValueTree& tree);
@@ -209,12 +216,12 @@ public:
     bool saveUserPreset (const juce::File& file, const juce::String& name, const juce::String& category);
     bool toggleCurrentPresetFavourite();
 
-    //=======================================================================
+    //==============================================================================
     // Presets: generated presets
     PresetRecord createInspiredPreset();
     PresetRecord createEvolvedPreset();
 
-    //=======================================================================
+    //==============================================================================
     juce::AudioProcessorValueTreeState parameters;
 
     int generatedPresetCounter = 1;
@@ -273,7 +280,7 @@ public:
     int effectsChannels = 0; // channels the chorus and delay lines are prepared for; 0 until prepared
 
 private:
-    //=======================================================================
+    //==============================================================================
     // Patch synchronisation
     int readChoiceIndex (const juce::String& id, int fallback) const;
     int readChoiceIndex (ParamId id, int fallback) const noexcept;
@@ -282,7 +289,7 @@ private:
     std::array<std::atomic<float>*, numHostParameters> rawParameters {};
     std::array<juce::RangedAudioParameter*, numHostParameters> hostParameters {};
 
-    //=======================================================================
+    //==============================================================================
     // Preset library start-up, run last in the constructor
     void startPresetLibrary();
 
