@@ -17,7 +17,7 @@
     (processor/, engine/, presets/).
 */
 struct MacroSnapshot;
-struct EngineModulatorValues;
+struct ModulatorFrame;
 
 class NimbrelAudioProcessor : public juce::AudioProcessor
 {
@@ -93,9 +93,9 @@ public:
     //==============================================================================
     // Engine: engine layers
     /** Normal mode, every active voice and sample (economy state too): the blend of the
-        three engines around the core input h. */
+        three engines around the core input h, with this sample's global modulators. */
     float renderEngineLayers (SynthVoice& voice, const MacroSnapshot& snapshot, float h,
-                              const EngineModulatorValues& modulators) const;
+                              const ModulatorFrame& modulators, float motionSoft) const;
 
     //==============================================================================
     // Engine: sparkle and output
