@@ -8,6 +8,8 @@
 
 #include "engine/PresetRecord.h"
 #include "engine/layers/TextureGates.h"
+#include "engine/modulators/MacroSnapshot.h"
+#include "engine/modulators/ModulatorValues.h"
 #include "engine/voice/SynthVoice.h"
 #include "processor/ParameterIds.h"
 
@@ -71,6 +73,37 @@ public:
     // Engine: voices
     void noteOn (int note, float velocity);
     void noteOff (int note);
+
+    //==============================================================================
+    // Engine: modulators
+    /** The macros and switches for one rendered stretch, read from the parameters. */
+    MacroSnapshot computeMacroSnapshot() const;
+
+    /** The per-stretch modulator settings: soft motion and drift, RND rates and depths,
+        the gate-follower rates and LFO3's output level. */
+    ModulatorSetup computeModulatorSetup (const MacroSnapshot& snapshot) const noexcept;
+
+    float tickLfo1() noexcept;
+    float tickLfo2() noexcept;
+    float tickLfo3() noexcept;
+    float tickSlowLfo (const MacroSnapshot& snapshot, float motionSoft, float driftSoft) noexcept;
+    void tickRandomModulators (float k1, float k2, float k3) noexcept;
+
+    /** Advances every global modulator by one sample (LFO1, LFO2, slow LFO, LFO3, RND1-3)
+        and returns the outputs the voices read. */
+    ModulatorFrame tickModulators (const MacroSnapshot& snapshot, const ModulatorSetup& setup) noexcept;
+
+    /** Per-voice steps, once per active voice and sample: the gate followers before the
+        envelopes advance, then the ENV3 smoother with this sample's ENV3 value, then the walks. */
+    static void advanceGateFollowers (SynthVoice& voice, float env2Rate, float env3Rate) noexcept;
+    static void advanceEnv3Smoother (SynthVoice& voice, float env3Value) noexcept;
+    static void advanceDriftWalks (SynthVoice& voice, float motionSoft) noexcept;
+
+    //==============================================================================
+    // Engine: noise and voice filters
+    float nextPinkNoise() noexcept;
+    float nextNoiseSample() noexcept;
+    float processLadderFilter (SynthVoice& voice, float input, float cutoffHz, float resonanceAmount) noexcept;
 
     //==============================================================================
     // Engine: block processing
