@@ -18,9 +18,6 @@
     One class, whose member functions live beside the subsystem they belong to
     (processor/, engine/, presets/).
 */
-struct MacroSnapshot;
-struct ModulatorFrame;
-
 class NimbrelAudioProcessor : public juce::AudioProcessor
 {
 public:
