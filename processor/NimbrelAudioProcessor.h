@@ -136,6 +136,32 @@ public:
                              const MacroSnapshot& snapshot, bool economy);
 
     //==============================================================================
+    // Engine: effects
+    /** The four effect amounts of a block as the parameters give them, each 0 while its switch is off. */
+    struct EffectAmounts
+    {
+        float chorus = 0.0f;
+        float ensemble = 0.0f;
+        float dimension = 0.0f;
+        float reverb = 0.0f;
+    };
+
+    /** Finishes a rendered block in place on channels 0 and 1: band saturation, chorus,
+        delay, reverb. Further channels are left alone. */
+    void processEffects (juce::AudioBuffer<float>& buffer);
+    /** Sizes the scratch buffer and prepares the chorus, delay lines and reverb; clears their memories. */
+    void prepareEffects (const juce::dsp::ProcessSpec& spec);
+    /** Clears every effect memory (saturation states, chorus, delay lines, reverb); keeps the settings. */
+    void resetEffects();
+    EffectAmounts readEffectAmounts() const noexcept;
+    void processBandSaturation (juce::AudioBuffer<float>& buffer, int numSamples) noexcept;
+    void processModulationStage (juce::AudioBuffer<float>& buffer, int numSamples, int numChannels,
+                                 const EffectAmounts& amounts) noexcept;
+    void processDelayStage (juce::AudioBuffer<float>& buffer, int numSamples, int numChannels) noexcept;
+    void processReverbStage (juce::AudioBuffer<float>& buffer, int numSamples, int numChannels,
+                             const EffectAmounts& amounts) noexcept;
+
+    //==============================================================================
     // Presets: applying, capturing, selecting
     void applyPreset (const PresetRecord& preset);
     PresetRecord capturePreset() const;
@@ -221,6 +247,9 @@ public:
     int muteSamplesRemaining = 0;
     float fadeGain = 1.0f;
     int effectiveUnison = 4;
+
+    // Engine: effects state
+    int effectsChannels = 0; // channels the chorus and delay lines are prepared for; 0 until prepared
 
 private:
     //==============================================================================
