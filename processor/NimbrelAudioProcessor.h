@@ -136,6 +136,13 @@ public:
                              const MacroSnapshot& snapshot, bool economy);
 
     //==============================================================================
+    // Engine: oscillators
+    /** One sample of oscillator 0 or 1 of a voice: the mean of its unison copies, whose
+        phases it advances (and the voice's pulse-width smoother, for wave index 4). */
+    float renderOscillator (SynthVoice& voice, int oscillator, float lfo1Value, float lfo2Value,
+                            const MacroSnapshot& snapshot) noexcept;
+
+    //==============================================================================
     // Engine: effects
     /** The four effect amounts of a block as the parameters give them, each 0 while its switch is off. */
     struct EffectAmounts
