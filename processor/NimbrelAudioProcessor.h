@@ -7,6 +7,9 @@
 #include <vector>
 
 #include "engine/PresetRecord.h"
+#include "engine/layers/TextureGates.h"
+#include "engine/modulators/MacroSnapshot.h"
+#include "engine/modulators/ModulatorValues.h"
 #include "engine/voice/SynthVoice.h"
 #include "processor/ParameterIds.h"
 
@@ -15,6 +18,9 @@
     One class, whose member functions live beside the subsystem they belong to
     (processor/, engine/, presets/).
 */
+struct MacroSnapshot;
+struct EngineModulatorValues;
+
 class NimbrelAudioProcessor : public juce::AudioProcessor
 {
 public:
@@ -69,9 +75,94 @@ public:
     void noteOff (int note);
 
     //==============================================================================
+    // Engine: modulators
+    /** The macros and switches for one rendered stretch, read from the parameters. */
+    MacroSnapshot computeMacroSnapshot() const;
+
+    /** The per-stretch modulator settings: soft motion and drift, RND rates and depths,
+        the gate-follower rates and LFO3's output level. */
+    ModulatorSetup computeModulatorSetup (const MacroSnapshot& snapshot) const noexcept;
+
+    float tickLfo1() noexcept;
+    float tickLfo2() noexcept;
+    float tickLfo3() noexcept;
+    float tickSlowLfo (const MacroSnapshot& snapshot, float motionSoft, float driftSoft) noexcept;
+    void tickRandomModulators (float k1, float k2, float k3) noexcept;
+
+    /** Advances every global modulator by one sample (LFO1, LFO2, slow LFO, LFO3, RND1-3)
+        and returns the outputs the voices read. */
+    ModulatorFrame tickModulators (const MacroSnapshot& snapshot, const ModulatorSetup& setup) noexcept;
+
+    /** Per-voice steps, once per active voice and sample: the gate followers before the
+        envelopes advance, then the ENV3 smoother with this sample's ENV3 value, then the walks. */
+    static void advanceGateFollowers (SynthVoice& voice, float env2Rate, float env3Rate) noexcept;
+    static void advanceEnv3Smoother (SynthVoice& voice, float env3Value) noexcept;
+    static void advanceDriftWalks (SynthVoice& voice, float motionSoft) noexcept;
+
+    //==============================================================================
+    // Engine: noise and voice filters
+    float nextPinkNoise() noexcept;
+    float nextNoiseSample() noexcept;
+    float processLadderFilter (SynthVoice& voice, float input, float cutoffHz, float resonanceAmount) noexcept;
+
+    //==============================================================================
     // Engine: block processing
     void resetEngine();
     void applyPatchToEngine();
+
+    //==============================================================================
+    // Engine: texture layers
+    /** Per stretch: the layer gates and amounts for this snapshot and voice count. */
+    TextureGates computeTextureGates (const MacroSnapshot& snapshot, float motionSoft, int activeVoices) const;
+    /** First step of an active voice's sample, while the gates' slowDriftOn holds. */
+    void advanceSlowDrift (SynthVoice& voice) const;
+    /** The hiss that joins a voice's core sum; 0 (and no noise drawn) unless hissOn. */
+    float renderHissLayer (const TextureGates& gates);
+    /** After the voice's amplitude stage: advances its layers, updates textureSum and
+        returns the wobble factor for its filtered core. */
+    float renderTextureLayers (SynthVoice& voice, const MacroSnapshot& snapshot, const TextureGates& gates,
+                               float slowLfoOut, float motionSoft, float driftSoft, float ampEnvelopeValue) const;
+
+    //==============================================================================
+    // Engine: engine layers
+    /** Normal mode, every active voice and sample (economy state too): the blend of the
+        three engines around the core input h. */
+    float renderEngineLayers (SynthVoice& voice, const MacroSnapshot& snapshot, float h,
+                              const EngineModulatorValues& modulators) const;
+
+    //==============================================================================
+    // Engine: sparkle and output
+    /** Once per output sample, after the voices: adds the glints to the stereo sum. */
+    void renderSparkle (float& left, float& right, const MacroSnapshot& snapshot, bool anySounding, float slowLfoOut);
+    /** Shapes the stereo sum and adds it into the buffer at sampleIndex. */
+    void finishOutputSample (juce::AudioBuffer<float>& buffer, int sampleIndex, float left, float right,
+                             const MacroSnapshot& snapshot, bool economy);
+
+    //==============================================================================
+    // Engine: effects
+    /** The four effect amounts of a block as the parameters give them, each 0 while its switch is off. */
+    struct EffectAmounts
+    {
+        float chorus = 0.0f;
+        float ensemble = 0.0f;
+        float dimension = 0.0f;
+        float reverb = 0.0f;
+    };
+
+    /** Finishes a rendered block in place on channels 0 and 1: band saturation, chorus,
+        delay, reverb. Further channels are left alone. */
+    void processEffects (juce::AudioBuffer<float>& buffer);
+    /** Sizes the scratch buffer and prepares the chorus, delay lines and reverb; clears their memories. */
+    void prepareEffects (const juce::dsp::ProcessSpec& spec);
+    /** Clears every effect memory (saturation states, chorus, delay lines, reverb); keeps the settings. */
+    void resetEffects();
+    EffectAmounts readEffectAmounts() const noexcept;
+    void processBandSaturation (juce::AudioBuffer<float>& buffer, int numSamples) noexcept;
+    void processModulationStage (juce::AudioBuffer<float>& buffer, int numSamples, int numChannels,
+                                 const EffectAmounts& amounts) noexcept;
+    void processDelayStage (juce::AudioBuffer<float>& buffer, int numSamples, int numChannels) noexcept;
+    void processReverbStage (juce::AudioBuffer<float>& buffer, int numSamples, int numChannels,
+                             const EffectAmounts& amounts) noexcept;
 
     //==============================================================================
     // Presets: applying, capturing, selecting
@@ -159,6 +250,9 @@ public:
     int muteSamplesRemaining = 0;
     float fadeGain = 1.0f;
     int effectiveUnison = 4;
+
+    // Engine: effects state
+    int effectsChannels = 0; // channels the chorus and delay lines are prepared for; 0 until prepared
 
 private:
     //==============================================================================

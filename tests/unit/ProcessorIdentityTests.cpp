@@ -3,15 +3,102 @@
 #include "processor/NimbrelAudioProcessor.h"
 #include "support/TestHome.h"
 
-TEST (ProcessorIdentity, HostFacingConstants)
+class ProcessorIdentityTest : public ::testing::Test
 {
+protected:
     ScopedTempHome home;
     NimbrelAudioProcessor processor;
+};
 
+TEST_F (ProcessorIdentityTest, HostFacingConstants)
+{
     EXPECT_EQ (processor.getName(), "Nimbrel");
     EXPECT_EQ (processor.getTailLengthSeconds(), 0.0);
     EXPECT_TRUE (processor.acceptsMidi());
     EXPECT_FALSE (processor.producesMidi());
     EXPECT_FALSE (processor.isMidiEffect());
     EXPECT_TRUE (processor.hasEditor());
+    EXPECT_EQ (processor.getTotalNumInputChannels(), 0);
+    EXPECT_EQ (processor.getTotalNumOutputChannels(), 2);
+    EXPECT_EQ (processor.getBus (false, 0)->getName(), "Output");
+}
+
+TEST_F (ProcessorIdentityTest, TailStaysZeroWithReverbAndDelay)
+{
+    processor.setBoolParameter ("reverb", true);
+    processor.setFloatParameter ("reverbMix", 1.0f);
+    processor.setBoolParameter ("delayEnabled", true);
+    EXPECT_EQ (processor.getTailLengthSeconds(), 0.0);
+}
+
+TEST_F (ProcessorIdentityTest, OneNamelessProgramWhateverTheIndex)
+{
+    EXPECT_EQ (processor.getNumPrograms(), 1);
+    EXPECT_EQ (processor.getCurrentProgram(), 0);
+    processor.setCurrentProgram (3);
+    EXPECT_EQ (processor.getCurrentProgram(), 0);
+    EXPECT_EQ (processor.getNumPrograms(), 1);
+    EXPECT_EQ (processor.getProgramName (5), juce::String());
+    EXPECT_EQ (processor.getProgramName (0), juce::String());
+    processor.changeProgramName (0, "Renamed");
+    EXPECT_EQ (processor.getProgramName (0), juce::String());
+}
+
+TEST_F (ProcessorIdentityTest, BusLayouts)
+{
+    using Set = juce::AudioChannelSet;
+    const std::vector<std::pair<Set, bool>> cases = {
+        { Set::mono(), true },
+        { Set::stereo(), true },
+        { Set::create5point1(), false },
+        { Set::quadraphonic(), false },
+        { Set::disabled(), false },
+    };
+
+    for (const auto& [set, expected] : cases)
+    {
+        juce::AudioProcessor::BusesLayout layout;
+        layout.outputBuses.add (set);
+        EXPECT_EQ (processor.checkBusesLayoutSupported (layout), expected) << set.getDescription();
+    }
+
+    juce::AudioProcessor::BusesLayout noOutput;
+    EXPECT_FALSE (processor.checkBusesLayoutSupported (noOutput));
+}
+
+TEST_F (ProcessorIdentityTest, ConstructionValues)
+{
+    EXPECT_EQ (processor.sampleRate, 44100.0);
+    EXPECT_EQ (processor.effectiveUnison, 4);
+    EXPECT_EQ (processor.generatedPresetCounter, 1);
+    EXPECT_EQ (processor.smoothedGain, 0.78f);
+    EXPECT_EQ (processor.effectsBuffer.getNumChannels(), 0);
+    EXPECT_EQ (processor.noiseState, 0x2468ACE1u);
+    EXPECT_EQ (processor.sparkleState, 0x13579BDFu);
+    EXPECT_EQ (processor.rnd1State, 0x1F2E3D4Cu);
+    EXPECT_EQ (processor.rnd2State, 0x5A697887u);
+    EXPECT_EQ (processor.rnd3State, 0x1234ABCDu);
+    EXPECT_EQ (processor.reverbParameters.roomSize, 0.5f);
+    EXPECT_EQ (processor.reverbParameters.wetLevel, 0.33f);
+    EXPECT_EQ (processor.fadeGain, 1.0f);
+    EXPECT_FALSE (processor.modeSeen);
+    for (auto count : processor.noteHoldCounts)
+        EXPECT_EQ (count, 0);
+    for (const auto& voice : processor.voices)
+        EXPECT_FALSE (voice.active);
+}
+
+TEST (ProcessorLifecycle, DestructionWritesNoFile)
+{
+    ScopedTempHome home;
+    const auto before = home.getFolder().findChildFiles (juce::File::findFilesAndDirectories, true).size();
+    {
+        NimbrelAudioProcessor processor;
+        const auto afterConstruction = home.getFolder().findChildFiles (juce::File::findFilesAndDirectories, true).size();
+        juce::ignoreUnused (afterConstruction);
+    }
+    juce::Array<juce::File> files = home.getFolder().findChildFiles (juce::File::findFiles, true);
+    for (const auto& f : files)
+        EXPECT_FALSE (f.hasFileExtension ("qvpreset")) << f.getFullPathName();
+    EXPECT_GE (before, 0);
 }

@@ -1,0 +1,127 @@
+#include "processor/NimbrelAudioProcessor.h"
+
+#include "engine/Phase.h"
+#include "engine/modulators/LfoShape.h"
+#include "engine/modulators/UnitShaping.h"
+#include "engine/noise/Xorshift.h"
+
+#include <cmath>
+
+namespace
+{
+/** One LFO step: the shape at the phase before the step, then a one-pole smoother with
+    coefficient 1 / (sr × smoothingTime), kept between floor and 1. */
+float tickLfo (double& phase, float& smoothed, double rate, int shape, double sampleRate,
+               float smoothingTime, float floor) noexcept
+{
+    const auto value = lfoShape (phase, shape);
+    advancePhase (phase, rate * twoPi / sampleRate);
+
+    const auto k = juce::jlimit (floor, 1.0f, 1.0f / ((float) sampleRate * smoothingTime));
+    smoothed += (value - smoothed) * k;
+    return smoothed;
+}
+
+/** A random modulator glides towards its target and draws a new one once it is close. */
+void tickRandomModulator (juce::uint32& state, float& value, float& target, float rate) noexcept
+{
+    if (std::abs (target - value) < 0.02f)
+        target = nextXorshiftBipolar (state);
+
+    value += (target - value) * rate;
+}
+} // namespace
+
+float NimbrelAudioProcessor::tickLfo1() noexcept
+{
+    return tickLfo (lfo1Phase, lfo1Smoothed, (double) currentPatch.lfo1Rate, currentPatch.lfo1Shape,
+                    sampleRate, 0.006f, 0.0002f);
+}
+
+float NimbrelAudioProcessor::tickLfo2() noexcept
+{
+    return tickLfo (lfo2Phase, lfo2Smoothed, (double) currentPatch.lfo2Rate, currentPatch.lfo2Shape,
+                    sampleRate, 0.008f, 0.0002f);
+}
+
+float NimbrelAudioProcessor::tickLfo3() noexcept
+{
+    const auto rate = juce::jlimit (0.001f, 20.0f, currentPatch.lfo3Rate);
+    return tickLfo (lfo3Phase, lfo3Smoothed, (double) rate, currentPatch.lfo3Shape,
+                    sampleRate, 0.0035f, 0.0005f);
+}
+
+float NimbrelAudioProcessor::tickSlowLfo (const MacroSnapshot& snapshot, float motionSoft, float driftSoft) noexcept
+{
+    float rate, depth;
+
+    if (snapshot.orvastMode)
+    {
+        rate = 0.055f * snapshot.motionMod + 0.11f * snapshot.driftMod + (snapshot.infinite ? 0.08f : 0.0f);
+        depth = 0.1f * snapshot.motionMod + 0.18f * snapshot.driftMod + (snapshot.infinite ? 0.16f : 0.0f);
+    }
+    else
+    {
+        rate = 0.065f * driftSoft + 0.014f + 0.02f * motionSoft + (snapshot.infinite ? 0.05f : 0.0f);
+        depth = 0.1f * driftSoft + 0.03f + 0.04f * motionSoft + (snapshot.infinite ? 0.1f : 0.0f);
+    }
+
+    advancePhase (slowLfoPhase, (double) rate * twoPi / sampleRate);
+
+    // Two sines at an irrational ratio, so the movement never quite repeats.
+    const auto x = 0.32 * std::sin (0.37 * slowLfoPhase + 1.4) + 0.68 * std::sin (slowLfoPhase);
+    return (float) x * depth;
+}
+
+void NimbrelAudioProcessor::tickRandomModulators (float k1, float k2, float k3) noexcept
+{
+    tickRandomModulator (rnd1State, rnd1Value, rnd1Target, k1);
+    tickRandomModulator (rnd2State, rnd2Value, rnd2Target, k2);
+    tickRandomModulator (rnd3State, rnd3Value, rnd3Target, k3);
+}
+
+ModulatorSetup NimbrelAudioProcessor::computeModulatorSetup (const MacroSnapshot& snapshot) const noexcept
+{
+    const auto& patch = currentPatch;
+    const auto sr = (float) sampleRate;
+
+    ModulatorSetup setup;
+
+    const auto m = snapshot.motion;
+    setup.motionSoft = m <= 0.45f ? m : 0.45f + (m - 0.45f) * 0.2f;
+
+    const auto d = snapshot.drift;
+    setup.driftSoft = d <= 0.55f ? d : 0.55f + (d - 0.55f) * 0.4f;
+
+    setup.rnd1Rate = juce::jlimit (0.001f, 1.0f, patch.rnd1Rate) * 0.0018f + 0.00009f;
+    setup.rnd2Rate = juce::jlimit (0.001f, 1.0f, patch.rnd2Rate) * 0.0014f + 0.00007f;
+    setup.rnd3Rate = juce::jlimit (0.001f, 1.0f, patch.rnd3Rate) * 0.001f + 0.00005f;
+
+    setup.rnd1Depth = clamp01 (patch.rnd1Depth);
+    setup.rnd2Depth = clamp01 (patch.rnd2Depth);
+    setup.rnd3Depth = clamp01 (patch.rnd3Depth);
+
+    setup.env2FollowerRate = juce::jlimit (0.000001f, 1.0f,
+                                           1.0f / (((1.0f - patch.env2Rate) * (1.2f * snapshot.drift + 2.2f) + 0.18f) * sr));
+    setup.env3FollowerRate = juce::jlimit (0.000001f, 1.0f,
+                                           1.0f / (sr * ((1.0f - patch.env3Rate) * 3.4f + 0.3f)));
+
+    setup.lfo3Level = 0.45f * patch.lfo3Depth + 0.55f + 0.12f * patch.internalMotion3;
+    return setup;
+}
+
+ModulatorFrame NimbrelAudioProcessor::tickModulators (const MacroSnapshot& snapshot, const ModulatorSetup& setup) noexcept
+{
+    ModulatorFrame frame;
+    frame.lfo1Value = tickLfo1();
+    frame.lfo2Value = tickLfo2();
+    frame.slowLfoOut = tickSlowLfo (snapshot, setup.motionSoft, setup.driftSoft);
+    tickLfo3();
+    tickRandomModulators (setup.rnd1Rate, setup.rnd2Rate, setup.rnd3Rate);
+
+    frame.lfo3Out = setup.lfo3Level * lfo3Smoothed;
+    frame.rnd1Out = rnd1Value * setup.rnd1Depth;
+    frame.rnd2Out = rnd2Value * setup.rnd2Depth;
+    frame.rnd3Out = rnd3Value * setup.rnd3Depth;
+    return frame;
+}

@@ -1,0 +1,22 @@
+#pragma once
+
+#include <juce_core/juce_core.h>
+
+/** Limits a value to 0..1. */
+inline float clamp01 (float x) noexcept
+{
+    return juce::jlimit (0.0f, 1.0f, x);
+}
+
+/** Maps a 0..1 control onto -1..1. */
+inline float toBipolar (float x) noexcept
+{
+    return (x - 0.5f) * 2.0f;
+}
+
+/** The cubic ease curve on the value limited to 0..1: flat at both ends. */
+inline float smoothstep01 (float x) noexcept
+{
+    const auto c = clamp01 (x);
+    return (3.0f - 2.0f * c) * c * c;
+}

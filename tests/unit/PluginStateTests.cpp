@@ -1,0 +1,213 @@
+#include <gtest/gtest.h>
+
+#include "processor/NimbrelAudioProcessor.h"
+#include "processor/SafeXml.h"
+#include "support/TestHome.h"
+
+namespace
+{
+juce::MemoryBlock makeBlock (const juce::String& xmlText, int lengthField = -1)
+{
+    juce::MemoryBlock block;
+    juce::MemoryOutputStream out (block, false);
+    out.writeInt (0x21324356);
+    const auto utf8Size = (int) xmlText.getNumBytesAsUTF8();
+    out.writeInt (lengthField >= 0 ? lengthField : utf8Size);
+    out.write (xmlText.toRawUTF8(), (size_t) utf8Size);
+    out.writeByte (0);
+    out.flush();
+    return block;
+}
+
+juce::String xmlOf (const juce::MemoryBlock& block)
+{
+    return juce::String::fromUTF8 (static_cast<const char*> (block.getData()) + 8, (int) block.getSize() - 9);
+}
+
+class PluginStateTest : public ::testing::Test
+{
+protected:
+    ScopedTempHome home;
+    NimbrelAudioProcessor processor;
+
+    void setPlain (NimbrelAudioProcessor& p, const juce::String& id, float plain)
+    {
+        auto* parameter = p.parameters.getParameter (id);
+        parameter->setValueNotifyingHost (parameter->convertTo0to1 (plain));
+    }
+
+    std::vector<float> rawValues (NimbrelAudioProcessor& p)
+    {
+        std::vector<float> values;
+        for (auto* parameter : p.getParameters())
+            values.push_back (dynamic_cast<juce::RangedAudioParameter*> (parameter)->convertFrom0to1 (parameter->getValue()));
+        return values;
+    }
+};
+} // namespace
+
+TEST_F (PluginStateTest, SavedBlockHasTheWrapperLayout)
+{
+    processor.currentPresetIndex = 0;
+    juce::MemoryBlock block;
+    processor.getStateInformation (block);
+
+    ASSERT_GT (block.getSize(), 9u);
+    const auto* bytes = static_cast<const char*> (block.getData());
+    EXPECT_EQ (juce::String (bytes, 4), "VC2!");
+    EXPECT_EQ (juce::ByteOrder::littleEndianInt (bytes + 4), (juce::uint32) block.getSize() - 9);
+    EXPECT_EQ (bytes[block.getSize() - 1], 0);
+
+    const auto text = xmlOf (block);
+    EXPECT_TRUE (text.startsWith ("<?xml version=\"1.0\" encoding=\"UTF-8\"?> <Parameters"));
+    EXPECT_FALSE (text.containsChar ('\n'));
+
+    auto xml = juce::parseXML (text);
+    ASSERT_NE (xml, nullptr);
+    EXPECT_TRUE (xml->hasTagName ("Parameters"));
+    EXPECT_EQ (xml->getStringAttribute ("factoryPresetIndex"), "0");
+    EXPECT_EQ (xml->getNumChildElements(), numHostParameters);
+}
+
+TEST_F (PluginStateTest, RoundTripRestoresEveryParameterAndTheIndexButNoPreset)
+{
+    setPlain (processor, "cutoff", 1234.0f);
+    setPlain (processor, "output", 0.25f);
+    setPlain (processor, "orvastMode", 1.0f);
+    setPlain (processor, "waveType", 4.0f);
+    setPlain (processor, "unisonVoices", 9.0f);
+    processor.currentPresetIndex = 500;
+
+    juce::MemoryBlock block;
+    processor.getStateInformation (block);
+
+    NimbrelAudioProcessor restored;
+    restored.currentPresetName = "Before Restore";
+    restored.currentPatch.seed = 42;
+    restored.setStateInformation (block.getData(), (int) block.getSize());
+
+    EXPECT_EQ (rawValues (restored), rawValues (processor));
+    EXPECT_EQ (restored.currentPresetIndex, 500);
+    EXPECT_EQ (restored.currentPresetName, "Before Restore");
+    EXPECT_EQ (restored.currentPatch.seed, 42);
+
+    juce::MemoryBlock again;
+    restored.getStateInformation (again);
+    EXPECT_EQ (juce::parseXML (xmlOf (again))->getStringAttribute ("factoryPresetIndex"), "500");
+}
+
+TEST_F (PluginStateTest, MalformedBlocksChangeNothing)
+{
+    juce::MemoryBlock good;
+    processor.getStateInformation (good);
+    setPlain (processor, "cutoff", 555.0f);
+    processor.currentPresetIndex = 7;
+
+    auto wrongMagic = good;
+    static_cast<char*> (wrongMagic.getData())[0] = 'X';
+    auto zeroLength = good;
+    juce::ByteOrder::littleEndianInt (static_cast<char*> (zeroLength.getData()) + 4);
+    std::memset (static_cast<char*> (zeroLength.getData()) + 4, 0, 4);
+    auto negativeLength = good;
+    std::memset (static_cast<char*> (negativeLength.getData()) + 4, 0xff, 4);
+
+    const std::vector<std::pair<const char*, juce::MemoryBlock>> cases = {
+        { "eight bytes", juce::MemoryBlock (good.getData(), 8) },
+        { "wrong magic", wrongMagic },
+        { "zero length", zeroLength },
+        { "negative length", negativeLength },
+        { "not xml", makeBlock ("this is not < xml") },
+        { "wrong root", makeBlock ("<State factoryPresetIndex=\"3\"><PARAM id=\"cutoff\" value=\"100\"/></State>") },
+        { "doctype", makeBlock ("<!DOCTYPE Parameters [<!ENTITY x SYSTEM \"file:///etc/passwd\">]>"
+                                "<Parameters factoryPresetIndex=\"3\"><PARAM id=\"cutoff\" value=\"100\"/></Parameters>") },
+    };
+
+    for (const auto& [label, block] : cases)
+    {
+        SCOPED_TRACE (label);
+        processor.setStateInformation (block.getData(), (int) block.getSize());
+        EXPECT_FLOAT_EQ (processor.parameters.getRawParameterValue ("cutoff")->load(), 555.0f);
+        EXPECT_EQ (processor.currentPresetIndex, 7);
+    }
+
+    processor.setStateInformation (nullptr, 100);
+    EXPECT_EQ (processor.currentPresetIndex, 7);
+}
+
+TEST_F (PluginStateTest, PresetIndexAttributeIsReadLeniently)
+{
+    const std::vector<std::pair<juce::String, int>> cases = {
+        { "", -1 },                                    // attribute missing
+        { "factoryPresetIndex=\"12a\"", 12 },
+        { "factoryPresetIndex=\"  -3\"", -3 },
+        { "factoryPresetIndex=\"word\"", 0 },
+        { "factoryPresetIndex=\"99999999999999\"", 2147483647 },
+    };
+
+    for (const auto& [attribute, expected] : cases)
+    {
+        SCOPED_TRACE (attribute);
+        processor.currentPresetIndex = 5;
+        const auto block = makeBlock ("<?xml version=\"1.0\" encoding=\"UTF-8\"?> <Parameters " + attribute
+                                      + "><PARAM id=\"cutoff\" value=\"1000\"/></Parameters>");
+        processor.setStateInformation (block.getData(), (int) block.getSize());
+        EXPECT_EQ (processor.currentPresetIndex, expected);
+        EXPECT_FLOAT_EQ (processor.parameters.getRawParameterValue ("cutoff")->load(), 1000.0f);
+    }
+}
+
+TEST_F (PluginStateTest, LengthFieldLargerThanTheDataReadsWhatIsThere)
+{
+    const auto block = makeBlock ("<Parameters factoryPresetIndex=\"4\"><PARAM id=\"cutoff\" value=\"800\"/></Parameters>",
+                                  1 << 20);
+    processor.setStateInformation (block.getData(), (int) block.getSize());
+    EXPECT_EQ (processor.currentPresetIndex, 4);
+    EXPECT_FLOAT_EQ (processor.parameters.getRawParameterValue ("cutoff")->load(), 800.0f);
+}
+
+TEST_F (PluginStateTest, NonFiniteValuesLeaveTheirParametersWhereTheyAre)
+{
+    setPlain (processor, "cutoff", 900.0f);
+    setPlain (processor, "resonance", 0.5f);
+    setPlain (processor, "aether", 0.9f);
+
+    const auto block = makeBlock ("<Parameters factoryPresetIndex=\"1\">"
+                                  "<PARAM id=\"cutoff\" value=\"nan\"/>"
+                                  "<PARAM id=\"resonance\" value=\"inf\"/>"
+                                  "<PARAM id=\"release\" value=\"1e999\"/>"
+                                  "<PARAM id=\"aether\" value=\"0.25\"/></Parameters>");
+    processor.setStateInformation (block.getData(), (int) block.getSize());
+
+    EXPECT_FLOAT_EQ (processor.parameters.getRawParameterValue ("cutoff")->load(), 900.0f);
+    EXPECT_FLOAT_EQ (processor.parameters.getRawParameterValue ("resonance")->load(), 0.5f);
+    EXPECT_FLOAT_EQ (processor.parameters.getRawParameterValue ("aether")->load(), 0.25f);
+    for (auto* parameter : processor.getParameters())
+        EXPECT_TRUE (std::isfinite (parameter->getValue()));
+}
+
+TEST (SafeXml, RefusesDeclarationsAndDeepNesting)
+{
+    juce::String deep;
+    for (int i = 0; i < 40; ++i)
+        deep << "<a>";
+    for (int i = 0; i < 40; ++i)
+        deep << "</a>";
+
+    EXPECT_TRUE (SafeXml::isAcceptable ("<?xml version=\"1.0\"?><!-- <!DOCTYPE x> --><a b=\"<c>\"><d/><![CDATA[<e><e>]]></a>"));
+    EXPECT_FALSE (SafeXml::isAcceptable ("<!DOCTYPE a><a/>"));
+    EXPECT_FALSE (SafeXml::isAcceptable ("<a><!ENTITY x \"y\"></a>"));
+    EXPECT_FALSE (SafeXml::isAcceptable (deep));
+    EXPECT_TRUE (SafeXml::isAcceptable (deep, 40));
+    EXPECT_EQ (SafeXml::parse ("<a><b>"), nullptr);
+    EXPECT_NE (SafeXml::parse ("<a><b/></a>"), nullptr);
+}
+
+TEST (SafeXml, SaturatingIntegerReader)
+{
+    const std::vector<std::pair<const char*, int>> cases = {
+        { "12", 12 }, { "  -7x", -7 }, { "+5", 5 }, { "abc", 0 }, { "", 0 }, { "7.9", 7 },
+        { "3000000000", 2147483647 }, { "-3000000000", (int) 0x80000000u }, { "99999999999999999999999", 2147483647 },
+    };
+    for (const auto& [text, expected] : cases)
+        EXPECT_EQ (SafeXml::parseSaturatingInt (text), expected) << text;
+}
