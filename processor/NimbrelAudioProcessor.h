@@ -109,6 +109,17 @@ public:
     // Engine: block processing
     void resetEngine();
     void applyPatchToEngine();
+    void handleMidiEvent (const juce::uint8* data, int numBytes) noexcept;
+    void renderStretch (juce::AudioBuffer<float>& buffer, int startSample, int numSamples);
+    void applyOutputLevel (juce::AudioBuffer<float>& buffer) noexcept;
+    void applyModeChangeMuteAndFade (juce::AudioBuffer<float>& buffer) noexcept;
+    void reseedGenerator (juce::uint32& state, juce::uint32 constant) noexcept;
+    void clearModulatorOutputs() noexcept;
+
+    //==============================================================================
+    // Engine: voice renderer
+    /** Renders the voices into a view of one stretch of the block (adding to it). */
+    void renderVoices (juce::AudioBuffer<float>& view);
 
     //==============================================================================
     // Engine: texture layers
@@ -137,6 +148,13 @@ public:
     /** Shapes the stereo sum and adds it into the buffer at sampleIndex. */
     void finishOutputSample (juce::AudioBuffer<float>& buffer, int sampleIndex, float left, float right,
                              const MacroSnapshot& snapshot, bool economy);
+
+    //==============================================================================
+    // Engine: oscillators
+    /** One sample of oscillator 0 or 1 of a voice: the mean of its unison copies, whose
+        phases it advances (and the voice's pulse-width smoother, for wave index 4). */
+    float renderOscillator (SynthVoice& voice, int oscillator, float lfo1Value, float lfo2Value,
+                            const MacroSnapshot& snapshot) noexcept;
 
     //==============================================================================
     // Engine: effects
@@ -250,6 +268,13 @@ public:
     int muteSamplesRemaining = 0;
     float fadeGain = 1.0f;
     int effectiveUnison = 4;
+
+    // Engine: block processing state
+    /** Where resetEngine and prepareToPlay read the millisecond counter that re-seeds the
+        generators; a test points it at a fixed value to make the audio reproducible. */
+    juce::uint32 (*millisecondCounter)() = &juce::Time::getMillisecondCounter;
+    /** False until the first prepareToPlay: before it, blocks are silent and touch nothing. */
+    bool enginePrepared = false;
 
     // Engine: effects state
     int effectsChannels = 0; // channels the chorus and delay lines are prepared for; 0 until prepared
