@@ -110,6 +110,17 @@ public:
     // Engine: block processing
     void resetEngine();
     void applyPatchToEngine();
+    void handleMidiEvent (const juce::uint8* data, int numBytes) noexcept;
+    void renderStretch (juce::AudioBuffer<float>& buffer, int startSample, int numSamples);
+    void applyOutputLevel (juce::AudioBuffer<float>& buffer) noexcept;
+    void applyModeChangeMuteAndFade (juce::AudioBuffer<float>& buffer) noexcept;
+    void reseedGenerator (juce::uint32& state, juce::uint32 constant) noexcept;
+    void clearModulatorOutputs() noexcept;
+
+    //==============================================================================
+    // Engine: voice renderer
+    /** Renders the voices into a view of one stretch of the block (adding to it). */
+    void renderVoices (juce::AudioBuffer<float>& view);
 
     //==============================================================================
     // Engine: texture layers
@@ -265,6 +276,13 @@ public:
     int muteSamplesRemaining = 0;
     float fadeGain = 1.0f;
     int effectiveUnison = 4;
+
+    // Engine: block processing state
+    /** Where resetEngine and prepareToPlay read the millisecond counter that re-seeds the
+        generators; a test points it at a fixed value to make the audio reproducible. */
+    juce::uint32 (*millisecondCounter)() = &juce::Time::getMillisecondCounter;
+    /** False until the first prepareToPlay: before it, blocks are silent and touch nothing. */
+    bool enginePrepared = false;
 
     // Engine: effects state
     int effectsChannels = 0; // channels the chorus and delay lines are prepared for; 0 until prepared
