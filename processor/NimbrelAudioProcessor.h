@@ -18,9 +18,6 @@
     One class, whose member functions live beside the subsystem they belong to
     (processor/, engine/, presets/).
 */
-struct MacroSnapshot;
-struct EngineModulatorValues;
-
 class NimbrelAudioProcessor : public juce::AudioProcessor
 {
 public:
@@ -149,9 +146,9 @@ public:
     //==============================================================================
     // Engine: engine layers
     /** Normal mode, every active voice and sample (economy state too): the blend of the
-        three engines around the core input h. */
+        three engines around the core input h, with this sample's global modulators. */
     float renderEngineLayers (SynthVoice& voice, const MacroSnapshot& snapshot, float h,
-                              const EngineModulatorValues& modulators) const;
+                              const ModulatorFrame& modulators, float motionSoft) const;
 
     //==============================================================================
     // Engine: sparkle and output
