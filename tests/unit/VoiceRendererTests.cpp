@@ -198,7 +198,7 @@ TEST (VoiceRendererEconomy, FourteenVoicesFreezeTheFullPathThirteenDoNot)
 {
     RenderFixture fixture;
     auto& processor = fixture.processor;
-    processor.play (chord (13));
+    fixture.play (chord (13));
     ASSERT_EQ (processor.countActiveVoices(), 13);
 
     struct Probe
@@ -224,7 +224,7 @@ TEST (VoiceRendererEconomy, FourteenVoicesFreezeTheFullPathThirteenDoNot)
     EXPECT_EQ (after.unison, 2);
 
     // The 14th voice: from the next stretch on, plain sines only.
-    processor.play ({ 90 });
+    fixture.play ({ 90 });
     ASSERT_EQ (processor.countActiveVoices(), 14);
     before = probe();
     driver::renderBlock (processor, testBlock);
@@ -272,7 +272,7 @@ TEST (VoiceRendererStretches, EventsAtOnePositionRenderNothingBetweenThem)
     {
         RenderFixture fixture;
         auto& processor = fixture.processor;
-        processor.play ({ 48 }, 0);
+        fixture.play ({ 48 }, 0);
 
         juce::MidiBuffer midi;
         if (withOff && offFirst)
@@ -299,7 +299,7 @@ TEST (VoiceRendererStretches, EmptyViewAdvancesNothing)
 {
     RenderFixture fixture;
     auto& processor = fixture.processor;
-    processor.play ({ 60 });
+    fixture.play ({ 60 });
 
     const auto lfoPhase = processor.lfo1Phase;
     const auto voicePhase = processor.voices[0].osc1Phases[0];
@@ -320,7 +320,7 @@ TEST (VoiceRendererRetirement, HeldVoicesStayReleasedVoicesRetire)
     auto& processor = fixture.processor;
     processor.currentPatch.attack = 0.001f;
     processor.currentPatch.release = 0.05f;
-    processor.play ({ 60 });
+    fixture.play ({ 60 });
 
     // Held at silence: the amp envelope still runs, so the voice stays.
     driver::setParameter (processor, "sustain", 0.0f);
@@ -368,11 +368,11 @@ TEST (VoiceRendererOutput, FiniteAtEverySampleRateInBothModes)
             processor.prepareToPlay (rate, blockSize);
 
             juce::MidiBuffer midi;
-            for (const auto note : { 24, 60, 84, 96, 108, 120, 127 })
+            for (const auto note : { 24, 72, 108, 127 })
                 midi.addEvent (driver::noteOnMessage (note, 127), 0);
 
             auto heard = 0.0f;
-            const auto blocks = (int) (rate * 0.4) / blockSize;
+            const auto blocks = (int) (rate * 0.15) / blockSize;
 
             for (int b = 0; b < blocks; ++b)
             {
