@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "engine/PresetRecord.h"
+#include "engine/filters/VoiceFilterSection.h"
 #include "engine/layers/TextureGates.h"
 #include "engine/modulators/MacroSnapshot.h"
 #include "engine/modulators/ModulatorValues.h"
@@ -164,6 +165,13 @@ public:
         phases it advances (and the voice's pulse-width smoother, for wave index 4). */
     float renderOscillator (SynthVoice& voice, int oscillator, float lfo1Value, float lfo2Value,
                             const MacroSnapshot& snapshot) noexcept;
+
+    //==============================================================================
+    // Engine: voice filter section
+    /** Once per active voice and sample, outside the economy state: the mode's filter
+        routing, then the drive saturation. Returns x unchanged while "filterBypass" is on. */
+    float processVoiceFilters (SynthVoice& voice, float x, const MacroSnapshot& snapshot,
+                               const VoiceFilterInputs& inputs) noexcept;
 
     //==============================================================================
     // Engine: effects

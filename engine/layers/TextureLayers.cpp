@@ -32,8 +32,12 @@ inline float sinf (double x) noexcept
 /** A 0..1 read position of the granular layer on the morph tables. */
 inline float readGrain (double position, float morph)
 {
-    return lookupMorphWavetable (twoPi * fractionOf (position + 1.0), morph);
+    return lookupMorphWavetable (twoPi * position, morph);
 }
+
+/** ln k for the partial stack's 1 / k^e weights, so each weight costs one exp. */
+constexpr float logOfPartial[] = { 0.0f, 0.0f, 0.69314718f, 1.09861229f, 1.38629436f, 1.60943791f,
+                                   1.79175947f, 1.94591015f, 2.07944154f, 2.19722458f, 2.30258509f };
 } // namespace
 
 //==============================================================================
@@ -296,7 +300,7 @@ float renderPartialStackLayer (SynthVoice& voice, const TextureContext& context)
     for (int k = 1; k <= count; ++k)
     {
         const auto kf = (float) k;
-        const auto w = 1.0f / std::pow (kf, exponent);
+        const auto w = std::exp (-exponent * logOfPartial[k]);
         sum += w * std::sin (kf * phase + (0.04f * kf + 0.18f) * context.slowLfoOut + 0.6f * voice.phaseVariation)
                * (std::sin ((0.05f * kf + 0.25f) * auraLfo + 0.73f * kf + 1.2f * voice.spreadSeed) * shimmerDepth + 1.0f);
         norm += w;
@@ -359,8 +363,13 @@ float renderGranularLayer (SynthVoice& voice, const TextureContext& context)
     if (cloud > textureSilenceLevel)
     {
         const auto d = (double) (0.026f * s.space + 0.014f + 0.014f * motionSoft);
-        const auto gPlus = (readGrain (posA + d, voice.grainMorphs[0]) * windowA + readGrain (posB + d, voice.grainMorphs[1]) * windowB) * 0.92f;
-        const auto gMinus = (readGrain (posA - d, voice.grainMorphs[0]) * windowA + readGrain (posB - d, voice.grainMorphs[1]) * windowB) * 0.92f;
+        const auto wrap = [] (double position) { return fractionOf (position + 1.0); };
+        const auto gPlus = (readGrain (wrap (posA + d), voice.grainMorphs[0]) * windowA
+                            + readGrain (wrap (posB + d), voice.grainMorphs[1]) * windowB)
+                           * 0.92f;
+        const auto gMinus = (readGrain (wrap (posA - d), voice.grainMorphs[0]) * windowA
+                             + readGrain (wrap (posB - d), voice.grainMorphs[1]) * windowB)
+                            * 0.92f;
         g += ((gMinus + g + gPlus) / 3.0f - g) * cloud;
     }
 
