@@ -361,6 +361,7 @@ TEST (VoiceRendererOutput, FiniteAtEverySampleRateInBothModes)
             driver::setParameter (processor, "filterDrive", 5.0f);
             driver::setParameter (processor, "unisonVoices", 16.0f);
             driver::setParameter (processor, "osc2Coarse", 24.0f);
+            driver::setParameter (processor, "attack", 0.01f);
             driver::setParameter (processor, "orvastMode", orvast ? 1.0f : 0.0f);
             processor.currentPatch.filterModel = orvast ? 1 : 0;
 
