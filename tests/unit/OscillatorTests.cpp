@@ -71,6 +71,8 @@ class OscillatorRender : public ::testing::Test
 protected:
     void SetUp() override
     {
+        // Render from the default record, not from the factory preset a new instance starts on.
+        processor->currentPatch = PresetRecord {};
         processor->effectiveUnison = 1;
         snapshot.oscBrightness = 0.55f;
         snapshot.oscWarmth = 0.35f;
