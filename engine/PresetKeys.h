@@ -1,8 +1,9 @@
 #pragma once
 
-/** The 118 settings of PresetRecord in their fixed order (the order of the preset file),
-    as X (Kind, key) with Kind one of Float, Int, Bool, Int64. Expand with a macro of
-    your own to visit every setting without repeating the list.
+/** The 118 settings of PresetRecord in the record's declaration order, as X (Kind, key)
+    with Kind one of Float, Int, Bool, Int64. Expand with a macro of your own to visit
+    every setting without repeating the list. The preset file writes the same settings in
+    an order of its own: NIMBREL_PRESET_FILE_SETTINGS below.
 */
 #define NIMBREL_PRESET_SETTINGS(X) \
     X(Float, aether) \
@@ -123,3 +124,126 @@
     X(Float, internalMotion3) \
     X(Float, slowDriftAmount) \
     X(Float, voiceVariation)
+
+/** The same 118 settings in the order a preset file writes them, after "name" and
+    "category". Readers look every value up by name and never depend on this order.
+*/
+#define NIMBREL_PRESET_FILE_SETTINGS(X) \
+    X(Float, aether) \
+    X(Float, drift) \
+    X(Float, tone) \
+    X(Float, motion) \
+    X(Float, depth) \
+    X(Float, width) \
+    X(Float, space) \
+    X(Float, air) \
+    X(Float, warmth) \
+    X(Bool, infinite) \
+    X(Bool, breathe) \
+    X(Bool, chorus) \
+    X(Bool, ensemble) \
+    X(Bool, dimension) \
+    X(Bool, reverb) \
+    X(Float, chorusAmount) \
+    X(Float, ensembleAmount) \
+    X(Float, dimensionAmount) \
+    X(Float, reverbAmount) \
+    X(Float, sparkleAmount) \
+    X(Float, glowAmount) \
+    X(Int64, seed) \
+    X(Int, waveType) \
+    X(Int, osc2WaveType) \
+    X(Int, osc2Coarse) \
+    X(Float, pulseWidth) \
+    X(Bool, pwmEnabled) \
+    X(Float, osc1Fine) \
+    X(Float, osc2Fine) \
+    X(Float, oscMix) \
+    X(Float, gain) \
+    X(Bool, softClipEnabled) \
+    X(Float, attack) \
+    X(Float, decay) \
+    X(Float, sustain) \
+    X(Float, release) \
+    X(Float, velocityToAmp) \
+    X(Float, velocityToFilter) \
+    X(Float, cutoff) \
+    X(Float, resonance) \
+    X(Float, filterEnvAmount) \
+    X(Float, filterDrive) \
+    X(Float, filterKeyTrack) \
+    X(Bool, filterBypass) \
+    X(Int, filterMode) \
+    X(Int, filterModel) \
+    X(Int, filterSlope) \
+    X(Float, glideTime) \
+    X(Float, whiteNoiseMix) \
+    X(Float, pinkNoiseMix) \
+    X(Float, noiseColor) \
+    X(Float, noiseFilterCutoff) \
+    X(Int, unisonVoices) \
+    X(Float, unisonSpread) \
+    X(Float, unisonPhaseWidth) \
+    X(Bool, unisonRandomPhaseEnabled) \
+    X(Float, chorusRate) \
+    X(Float, chorusDepth) \
+    X(Float, chorusMix) \
+    X(Bool, delayEnabled) \
+    X(Float, delayTime) \
+    X(Float, delayFeedback) \
+    X(Float, delayMix) \
+    X(Float, reverbSize) \
+    X(Float, reverbDamp) \
+    X(Float, reverbMix) \
+    X(Float, lfo1Rate) \
+    X(Float, lfo1Depth) \
+    X(Int, lfo1Target) \
+    X(Bool, lfo2Enabled) \
+    X(Float, lfo2Rate) \
+    X(Float, lfo2Depth) \
+    X(Int, lfo2Target) \
+    X(Int, auraCharacter) \
+    X(Float, auraAmount) \
+    X(Float, auraMorph) \
+    X(Float, auraRate) \
+    X(Float, harmonicGlowAmount) \
+    X(Float, harmonicTilt) \
+    X(Float, airTextureAmount) \
+    X(Float, airTextureColor) \
+    X(Float, env2Amount) \
+    X(Float, env2Rate) \
+    X(Float, env3Amount) \
+    X(Float, env3Rate) \
+    X(Float, env2Attack) \
+    X(Float, env2Decay) \
+    X(Float, env2Sustain) \
+    X(Float, env2Release) \
+    X(Float, env3Attack) \
+    X(Float, env3Decay) \
+    X(Float, env3Sustain) \
+    X(Float, env3Release) \
+    X(Float, internalMotion1) \
+    X(Float, internalMotion2) \
+    X(Float, internalMotion3) \
+    X(Float, slowDriftAmount) \
+    X(Float, voiceVariation) \
+    X(Int, lfo1Shape) \
+    X(Int, lfo2Shape) \
+    X(Float, lfo3Rate) \
+    X(Float, lfo3Depth) \
+    X(Int, lfo3Shape) \
+    X(Int, engine1Mode) \
+    X(Int, engine2Mode) \
+    X(Int, engine3Mode) \
+    X(Float, engine1Mix) \
+    X(Float, engine2Mix) \
+    X(Float, engine3Mix) \
+    X(Float, rnd1Rate) \
+    X(Float, rnd2Rate) \
+    X(Float, rnd3Rate) \
+    X(Float, rnd1Depth) \
+    X(Float, rnd2Depth) \
+    X(Float, rnd3Depth) \
+    X(Int, filter1Mode) \
+    X(Int, filter2Mode) \
+    X(Int, filter3Mode)

@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "engine/PresetRecord.h"
+#include "engine/filters/VoiceFilterSection.h"
 #include "engine/layers/TextureGates.h"
 #include "engine/modulators/MacroSnapshot.h"
 #include "engine/modulators/ModulatorValues.h"
@@ -18,9 +19,6 @@
     One class, whose member functions live beside the subsystem they belong to
     (processor/, engine/, presets/).
 */
-struct MacroSnapshot;
-struct EngineModulatorValues;
-
 class NimbrelAudioProcessor : public juce::AudioProcessor
 {
 public:
@@ -109,6 +107,29 @@ public:
     // Engine: block processing
     void resetEngine();
     void applyPatchToEngine();
+    void handleMidiEvent (const juce::uint8* data, int numBytes) noexcept;
+    void renderStretch (juce::AudioBuffer<float>& buffer, int startSample, int numSamples);
+    void applyOutputLevel (juce::AudioBuffer<float>& buffer) noexcept;
+    void applyModeChangeMuteAndFade (juce::AudioBuffer<float>& buffer) noexcept;
+    void reseedGenerator (juce::uint32& state, juce::uint32 constant) noexcept;
+    void clearModulatorOutputs() noexcept;
+
+    //==============================================================================
+    // Engine: voice renderer
+    /** Renders the voices into a view of one stretch of the block (adding to it). */
+    void renderVoices (juce::AudioBuffer<float>& view);
+
+    /** The per-stretch constants of the renderer (engine/voice/VoiceRenderConstants.h). */
+    struct VoiceRenderConstants;
+    VoiceRenderConstants computeVoiceRenderConstants (const MacroSnapshot& snapshot, int activeVoices) const;
+    /** Unison copies per oscillator for a stretch: at most 2 in the normal mode and from
+        10 active voices, 1 from 14. */
+    static int computeEffectiveUnison (int unisonVoices, bool orvastMode, int activeVoices) noexcept;
+    int countActiveVoices() const noexcept;
+    /** A voice's control path: pitch, unison increments, cutoff and resonance smoothers,
+        and the coefficients of both state-variable filters. */
+    void runControlTick (SynthVoice& voice, const MacroSnapshot& snapshot, const VoiceRenderConstants& constants,
+                         const ModulatorFrame& modulators, float env2Value) noexcept;
 
     //==============================================================================
     // Engine: texture layers
@@ -126,9 +147,9 @@ public:
     //==============================================================================
     // Engine: engine layers
     /** Normal mode, every active voice and sample (economy state too): the blend of the
-        three engines around the core input h. */
+        three engines around the core input h, with this sample's global modulators. */
     float renderEngineLayers (SynthVoice& voice, const MacroSnapshot& snapshot, float h,
-                              const EngineModulatorValues& modulators) const;
+                              const ModulatorFrame& modulators, float motionSoft) const;
 
     //==============================================================================
     // Engine: sparkle and output
@@ -137,6 +158,46 @@ public:
     /** Shapes the stereo sum and adds it into the buffer at sampleIndex. */
     void finishOutputSample (juce::AudioBuffer<float>& buffer, int sampleIndex, float left, float right,
                              const MacroSnapshot& snapshot, bool economy);
+
+    //==============================================================================
+    // Engine: oscillators
+    /** One sample of oscillator 0 or 1 of a voice: the mean of its unison copies, whose
+        phases it advances (and the voice's pulse-width smoother, for wave index 4). */
+    float renderOscillator (SynthVoice& voice, int oscillator, float lfo1Value, float lfo2Value,
+                            const MacroSnapshot& snapshot) noexcept;
+
+    //==============================================================================
+    // Engine: voice filter section
+    /** Once per active voice and sample, outside the economy state: the mode's filter
+        routing, then the drive saturation. Returns x unchanged while "filterBypass" is on. */
+    float processVoiceFilters (SynthVoice& voice, float x, const MacroSnapshot& snapshot,
+                               const VoiceFilterInputs& inputs) noexcept;
+
+    //==============================================================================
+    // Engine: effects
+    /** The four effect amounts of a block as the parameters give them, each 0 while its switch is off. */
+    struct EffectAmounts
+    {
+        float chorus = 0.0f;
+        float ensemble = 0.0f;
+        float dimension = 0.0f;
+        float reverb = 0.0f;
+    };
+
+    /** Finishes a rendered block in place on channels 0 and 1: band saturation, chorus,
+        delay, reverb. Further channels are left alone. */
+    void processEffects (juce::AudioBuffer<float>& buffer);
+    /** Sizes the scratch buffer and prepares the chorus, delay lines and reverb; clears their memories. */
+    void prepareEffects (const juce::dsp::ProcessSpec& spec);
+    /** Clears every effect memory (saturation states, chorus, delay lines, reverb); keeps the settings. */
+    void resetEffects();
+    EffectAmounts readEffectAmounts() const noexcept;
+    void processBandSaturation (juce::AudioBuffer<float>& buffer, int numSamples) noexcept;
+    void processModulationStage (juce::AudioBuffer<float>& buffer, int numSamples, int numChannels,
+                                 const EffectAmounts& amounts) noexcept;
+    void processDelayStage (juce::AudioBuffer<float>& buffer, int numSamples, int numChannels) noexcept;
+    void processReverbStage (juce::AudioBuffer<float>& buffer, int numSamples, int numChannels,
+                             const EffectAmounts& amounts) noexcept;
 
     //==============================================================================
     // Presets: applying, capturing, selecting
@@ -224,6 +285,16 @@ public:
     int muteSamplesRemaining = 0;
     float fadeGain = 1.0f;
     int effectiveUnison = 4;
+
+    // Engine: block processing state
+    /** Where resetEngine and prepareToPlay read the millisecond counter that re-seeds the
+        generators; a test points it at a fixed value to make the audio reproducible. */
+    juce::uint32 (*millisecondCounter)() = &juce::Time::getMillisecondCounter;
+    /** False until the first prepareToPlay: before it, blocks are silent and touch nothing. */
+    bool enginePrepared = false;
+
+    // Engine: effects state
+    int effectsChannels = 0; // channels the chorus and delay lines are prepared for; 0 until prepared
 
 private:
     //==============================================================================

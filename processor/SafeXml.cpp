@@ -4,11 +4,31 @@
 
 namespace SafeXml
 {
+namespace
+{
+bool isXmlSpace (juce::juce_wchar c)
+{
+    return c == ' ' || c == '\t' || c == '\r' || c == '\n';
+}
+
+/** Reads a name up to the first character that cannot follow it in a tag and tells
+    whether it is a valid XML name (JUCE asserts on invalid ones). */
+bool readName (juce::String::CharPointerType& p)
+{
+    const auto start = p;
+    while (! p.isEmpty() && ! isXmlSpace (*p) && *p != '=' && *p != '/' && *p != '>')
+        ++p;
+
+    return p != start && juce::XmlElement::isValidXmlName (juce::String (start, p));
+}
+} // namespace
+
 bool isAcceptable (const juce::String& text, int maxDepth)
 {
     auto p = text.getCharPointer();
-    int depth = 0;
+    int depth = 0, elements = 0, attributes = 0;
 
+    // False when the text ends before the terminator: a cut-off document.
     auto skipPast = [&p] (const char* terminator) {
         const auto length = (int) std::strlen (terminator);
         while (! p.isEmpty())
@@ -16,8 +36,60 @@ bool isAcceptable (const juce::String& text, int maxDepth)
             if (p.compareUpTo (juce::CharPointer_ASCII (terminator), length) == 0)
             {
                 p += length;
-                return;
+                return true;
             }
+            ++p;
+        }
+        return false;
+    };
+
+    auto skipSpace = [&p] {
+        while (isXmlSpace (*p))
+            ++p;
+    };
+
+    // After the '<' of a start tag: its name, then name="value" pairs up to '>' or "/>".
+    auto readStartTag = [&] {
+        if (++depth > maxDepth || ++elements > maxElements || ! readName (p))
+            return false;
+
+        for (;;)
+        {
+            const bool spaced = isXmlSpace (*p);
+            skipSpace();
+
+            if (*p == '>')
+            {
+                ++p;
+                return true;
+            }
+
+            if (*p == '/' && p[1] == '>')
+            {
+                p += 2;
+                --depth;
+                return true;
+            }
+
+            if (! spaced || ++attributes > maxAttributes || ! readName (p))
+                return false;
+
+            skipSpace();
+            if (*p != '=')
+                return false;
+            ++p;
+            skipSpace();
+
+            const auto quote = *p;
+            if (quote != '"' && quote != '\'')
+                return false;
+            ++p;
+
+            while (! p.isEmpty() && *p != quote)
+                ++p;
+
+            if (p.isEmpty())
+                return false;
             ++p;
         }
     };
@@ -34,15 +106,18 @@ bool isAcceptable (const juce::String& text, int maxDepth)
 
         if (*p == '?')
         {
-            skipPast ("?>");
+            if (! skipPast ("?>"))
+                return false;
         }
         else if (p.compareUpTo (juce::CharPointer_ASCII ("!--"), 3) == 0)
         {
-            skipPast ("-->");
+            if (! skipPast ("-->"))
+                return false;
         }
         else if (p.compareUpTo (juce::CharPointer_ASCII ("![CDATA["), 8) == 0)
         {
-            skipPast ("]]>");
+            if (! skipPast ("]]>"))
+                return false;
         }
         else if (*p == '!')
         {
@@ -51,41 +126,17 @@ bool isAcceptable (const juce::String& text, int maxDepth)
         else if (*p == '/')
         {
             --depth;
-            skipPast (">");
-        }
-        else
-        {
-            if (++depth > maxDepth)
+            if (! skipPast (">"))
                 return false;
-
-            juce::juce_wchar quote = 0, previous = 0;
-            while (! p.isEmpty())
-            {
-                const auto c = *p;
-                ++p;
-
-                if (quote != 0)
-                {
-                    if (c == quote)
-                        quote = 0;
-                }
-                else if (c == '"' || c == '\'')
-                {
-                    quote = c;
-                }
-                else if (c == '>')
-                {
-                    if (previous == '/')
-                        --depth;
-                    break;
-                }
-
-                previous = c;
-            }
+        }
+        else if (! readStartTag())
+        {
+            return false;
         }
     }
 
-    return true;
+    // Every element that was opened must have been closed.
+    return depth <= 0;
 }
 
 std::unique_ptr<juce::XmlElement> parse (const juce::String& text, int maxDepth)
@@ -126,5 +177,37 @@ int parseSaturatingInt (juce::StringRef text) noexcept
 
     return (int) juce::jlimit ((juce::int64) std::numeric_limits<int>::min(),
                                (juce::int64) std::numeric_limits<int>::max(), value);
+}
+juce::int64 parseSaturatingInt64 (juce::StringRef text) noexcept
+{
+    auto p = text.text;
+    while (p.isWhitespace())
+        ++p;
+
+    bool negative = false;
+    if (*p == '-' || *p == '+')
+    {
+        negative = (*p == '-');
+        ++p;
+    }
+
+    // Accumulated as a magnitude that stops one past the largest value, so that the
+    // most negative value is still reachable and nothing overflows.
+    using Magnitude = juce::uint64;
+    constexpr auto maxMagnitude = (Magnitude) std::numeric_limits<juce::int64>::max() + 1;
+    Magnitude magnitude = 0;
+
+    while (p.isDigit())
+    {
+        const auto digit = (Magnitude) (*p - '0');
+        magnitude = magnitude > (maxMagnitude - digit) / 10 ? maxMagnitude : magnitude * 10 + digit;
+        ++p;
+    }
+
+    if (negative)
+        return magnitude >= maxMagnitude ? std::numeric_limits<juce::int64>::min()
+                                         : -(juce::int64) magnitude;
+
+    return magnitude >= maxMagnitude ? std::numeric_limits<juce::int64>::max() : (juce::int64) magnitude;
 }
 } // namespace SafeXml

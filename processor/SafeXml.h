@@ -15,7 +15,16 @@ namespace SafeXml
 {
 constexpr int defaultMaxDepth = 32;
 
-/** True when the text declares no DOCTYPE or entity and never nests deeper than maxDepth. */
+/** Our documents hold at most a few hundred of each. JUCE's parser interns every element
+    and attribute name in a global pool, which grows quadratically expensive with many
+    distinct names, so far larger counts are refused before parsing. */
+constexpr int maxElements = 2048;
+constexpr int maxAttributes = 4096;
+
+/** True when the text declares no DOCTYPE or entity, never nests deeper than maxDepth,
+    stays within the element and attribute counts above, names every element and
+    attribute validly and is not cut off (every tag, comment and element that is opened
+    is also closed; JUCE's parser would accept some truncated documents). */
 bool isAcceptable (const juce::String& text, int maxDepth = defaultMaxDepth);
 
 /** The parsed document element, or nullptr when the text is refused or is not well-formed. */
@@ -25,4 +34,7 @@ std::unique_ptr<juce::XmlElement> parse (const juce::String& text, int maxDepth 
     a sign allowed, reading stops at the first non-digit, no digits give 0, and values beyond
     the 32-bit range saturate instead of overflowing. */
 int parseSaturatingInt (juce::StringRef text) noexcept;
+
+/** The same reading rules for a signed 64-bit value, saturating at its limits. */
+juce::int64 parseSaturatingInt64 (juce::StringRef text) noexcept;
 } // namespace SafeXml

@@ -1,0 +1,29 @@
+#pragma once
+
+#include <juce_core/juce_core.h>
+
+#include <cmath>
+
+/** Three-band colouring saturation: two one-pole splits (about 160 Hz and 2.1 kHz) give
+    low, mid and high bands, each saturated with its own drive and blended with the dry signal. */
+struct BandSaturationCoefficients
+{
+    float low = 0.0f;
+    float mid = 0.0f;
+};
+
+inline BandSaturationCoefficients makeBandSaturationCoefficients (double sampleRate) noexcept
+{
+    const auto sr = (float) sampleRate;
+    return { juce::jlimit (0.0012f, 0.045f, 160.0f / sr), juce::jlimit (0.003f, 0.16f, 2100.0f / sr) };
+}
+
+/** One sample of one channel; low and mid are that channel's band states. */
+inline float processBandSaturationSample (float x, float& low, float& mid, BandSaturationCoefficients k) noexcept
+{
+    low = low + (x - low) * k.low;
+    mid = mid + (x - low - mid) * k.mid;
+    const auto high = x - low - mid;
+    return 0.34f * (0.98f * std::tanh (1.12f * low) + 0.96f * std::tanh (1.34f * mid) + 0.84f * std::tanh (1.54f * high))
+           + 0.66f * x;
+}

@@ -1,0 +1,40 @@
+#pragma once
+
+#include <juce_core/juce_core.h>
+
+#include <array>
+#include <cmath>
+
+/** The four 256-point morph wavetables, in morph order, each normalised to a peak of 1. */
+constexpr int wavetableSize = 256;
+using Wavetable = std::array<float, wavetableSize>;
+using MorphWavetableSet = std::array<Wavetable, 4>;
+
+/** Computes the four tables from their formulas. Allocates nothing; used once per process. */
+MorphWavetableSet buildMorphWavetables() noexcept;
+
+/** The process-wide tables, built on the first call (thread-safe) and immutable afterwards.
+    Touch it once off the audio thread (prepareToPlay) so no render pass ever builds them. */
+const MorphWavetableSet& getMorphWavetables();
+
+/** Linear read of one table at a phase in radians; wraps from entry 255 to entry 0. */
+inline float lookupWavetable (const Wavetable& table, double phase) noexcept
+{
+    const auto cycles = phase / juce::MathConstants<double>::twoPi;
+    const auto x = (cycles - std::floor (cycles)) * (double) wavetableSize;
+    const auto i = juce::jlimit (0, wavetableSize - 1, (int) x);
+    const auto next = (i + 1) % wavetableSize;
+    return table[(size_t) i] + (table[(size_t) next] - table[(size_t) i]) * (float) (x - (double) i);
+}
+
+/** Reads across the four tables: morph 0, 1/3, 2/3 and 1 hit tables 0 to 3, cross-fading
+    linearly between neighbours; morph is limited to 0..1. */
+inline float lookupMorphWavetable (double phase, float morph)
+{
+    const auto& tables = getMorphWavetables();
+    const auto m = juce::jlimit (0.0f, 1.0f, morph) * 3.0f;
+    const auto k = juce::jlimit (0, 3, (int) std::floor (m));
+    const auto u = lookupWavetable (tables[(size_t) k], phase);
+    const auto v = lookupWavetable (tables[(size_t) juce::jmin (k + 1, 3)], phase);
+    return u + (v - u) * (m - (float) k);
+}

@@ -1,0 +1,48 @@
+#include "processor/NimbrelAudioProcessor.h"
+
+#include "engine/Phase.h"
+#include "engine/oscillators/OscillatorCopy.h"
+
+float NimbrelAudioProcessor::renderOscillator (SynthVoice& voice, int oscillator, float lfo1Value, float lfo2Value,
+                                               const MacroSnapshot& snapshot) noexcept
+{
+    const auto& p = currentPatch;
+    const bool second = oscillator == 1;
+    const auto waveIndex = second ? p.osc2WaveType : p.waveType;
+    auto& phases = second ? voice.osc2Phases : voice.osc1Phases;
+    const auto& increments = second ? voice.osc2Increments : voice.osc1Increments;
+
+    const auto copies = juce::jlimit (1, SynthVoice::maxUnison, effectiveUnison > 0 ? effectiveUnison : p.unisonVoices);
+
+    // Pulse-width target; only index 4 moves the voice's smoother towards it.
+    auto widthTarget = p.pulseWidth;
+    if (p.pwmEnabled)
+    {
+        if ((p.lfo1Target & 2) != 0)
+            widthTarget += lfo1Value * p.lfo1Depth * 0.25f;
+        if (p.lfo2Enabled && (p.lfo2Target & 2) != 0)
+            widthTarget += lfo2Value * p.lfo2Depth * 0.25f;
+    }
+
+    const bool pulse = waveIndex == 4;
+    const auto a = snapshot.oscBrightness;
+    const auto b = snapshot.oscWarmth;
+    const auto c = snapshot.oscEdge;
+    auto sum = 0.0f;
+
+    for (int j = 0; j < copies; ++j)
+    {
+        auto& phase = phases[(size_t) j];
+
+        // The smoother advances once per copy, so n copies move it n steps per sample.
+        if (pulse)
+            voice.pulseWidth = smoothPulseWidth (voice.pulseWidth, widthTarget);
+
+        sum += snapshot.orvastMode ? orvastModeCopyValue (waveIndex, phase, voice.pulseWidth)
+                                   : normalModeCopyValue (waveIndex, phase, a, b, c, voice.pulseWidth);
+
+        advancePhase (phase, increments[(size_t) j]);
+    }
+
+    return sum / (float) copies;
+}

@@ -1,0 +1,68 @@
+#pragma once
+
+#include <juce_core/juce_core.h>
+
+#include <cmath>
+
+/** The soft waveforms of the normal mode, shared by the oscillators and the texture layers.
+
+    Free functions of a phase in radians; the phase may lie outside 0..2π (the unison start
+    phases can be negative), every shape is periodic in it. Values are single precision.
+*/
+
+/** A gentle four-harmonic ramp. */
+inline float softSawShape (double phase) noexcept
+{
+    const auto t = (float) phase;
+    return 0.58f * std::sin (t) + 0.12f * std::sin (2.0f * t) + (0.16f / 3.0f) * std::sin (3.0f * t)
+           + 0.025f * std::sin (4.0f * t);
+}
+
+/** -1 at phase 0, +1 at π. */
+inline float triangleShape (double phase) noexcept
+{
+    const auto cycles = phase / juce::MathConstants<double>::twoPi;
+    const auto fraction = (float) (cycles - std::floor (cycles));
+    return 1.0f - 4.0f * std::abs (fraction - 0.5f);
+}
+
+/** A sine minus a shifted sine, driven into tanh: a rounded pulse whose width follows w. */
+inline float pulseShape (double phase, float width) noexcept
+{
+    const auto t = (float) phase;
+    return std::tanh ((std::sin (t) - 0.42f * std::sin (t + juce::MathConstants<float>::pi * width)) * 1.7f);
+}
+
+/** The blend behind "Morph": sine, triangle, soft saw and pulse weighted by the three factors. */
+inline float morphShape (double phase, float a, float b, float c) noexcept
+{
+    const auto s = std::sin ((float) phase);
+    const auto l = juce::jlimit (0.0f, 1.0f, 0.74f * a);
+    const auto m = juce::jlimit (0.0f, 1.0f, 0.72f * b);
+    const auto k = juce::jlimit (0.0f, 1.0f, 0.58f * c);
+
+    return std::tanh (0.86f
+                      * ((0.62f - 0.2f * l) * s + (0.28f + 0.2f * m) * triangleShape (phase)
+                         + (0.18f + 0.36f * l) * softSawShape (phase)
+                         + 0.18f * k * pulseShape (phase, 0.28f + 0.16f * b)));
+}
+
+/** One of the five shaped waves by number; a, b, c are the brightness, warmth and edge factors. */
+inline float oscillatorShape (int shape, double phase, float a, float b, float c) noexcept
+{
+    if (shape <= 0)
+        return morphShape (phase, a, b, c);
+
+    switch (shape)
+    {
+        case 1:
+            return softSawShape (phase) * (0.74f + 0.36f * a);
+        case 2:
+            return triangleShape (phase) * (0.82f + 0.22f * b);
+        case 3:
+            return pulseShape (phase, 0.31f + 0.15f * b) * (0.58f + 0.3f * c);
+        default:
+            return std::tanh (0.16f * triangleShape (2.0 * phase) + 0.42f * softSawShape (phase / 2.0)
+                              + 0.52f * std::sin ((float) phase));
+    }
+}

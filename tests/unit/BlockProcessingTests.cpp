@@ -1,0 +1,463 @@
+#include <gtest/gtest.h>
+
+#include "processor/NimbrelAudioProcessor.h"
+#include "support/ProcessorDriver.h"
+#include "support/TestHome.h"
+
+#include <cmath>
+#include <memory>
+#include <vector>
+
+namespace
+{
+constexpr double testRate = 48000.0;
+constexpr int testBlock = 512;
+
+/** A processor prepared as a host would, with the millisecond counter fixed. */
+struct PreparedProcessor
+{
+    explicit PreparedProcessor (double rate = testRate, int block = testBlock)
+    {
+        processor.millisecondCounter = &driver::fixedMillisecondCounter;
+        processor.prepareToPlay (rate, block);
+    }
+
+    ScopedTempHome home;
+    NimbrelAudioProcessor processor;
+};
+
+const SynthVoice* findVoice (const NimbrelAudioProcessor& processor, int note)
+{
+    for (const auto& voice : processor.voices)
+        if (voice.active && voice.note == note)
+            return &voice;
+
+    return nullptr;
+}
+
+bool isHeld (const NimbrelAudioProcessor& processor, int note)
+{
+    const auto* voice = findVoice (processor, note);
+    return voice != nullptr && voice->gate && ! voice->released;
+}
+
+bool isReleased (const NimbrelAudioProcessor& processor, int note)
+{
+    const auto* voice = findVoice (processor, note);
+    return voice != nullptr && ! voice->gate && voice->released;
+}
+
+/** Events at the block's end act after the block is rendered, so the voices are seen as
+    the events left them (a quiet voice released mid-block could already have retired). */
+void sendEvents (NimbrelAudioProcessor& processor, const std::vector<juce::MidiMessage>& events)
+{
+    constexpr int blockSize = 64;
+    juce::MidiBuffer midi;
+
+    for (const auto& event : events)
+        midi.addEvent (event, blockSize);
+
+    driver::renderBlock (processor, blockSize, midi);
+}
+} // namespace
+
+//==============================================================================
+TEST (BlockProcessingHoldCounts, NoteOnAndOffSequences)
+{
+    using driver::noteOffMessage;
+    using driver::noteOnMessage;
+
+    struct Case
+    {
+        const char* name;
+        std::vector<juce::MidiMessage> events;
+        int expectedCount;
+        bool expectHeld;
+    };
+
+    std::vector<juce::MidiMessage> sixtyFiveOns (65, noteOnMessage (60));
+    auto sixtyFiveOnsSixtyThreeOffs = sixtyFiveOns;
+    sixtyFiveOnsSixtyThreeOffs.insert (sixtyFiveOnsSixtyThreeOffs.end(), 63, noteOffMessage (60));
+    auto sixtyFiveOnsSixtyFourOffs = sixtyFiveOnsSixtyThreeOffs;
+    sixtyFiveOnsSixtyFourOffs.push_back (noteOffMessage (60));
+
+    const std::vector<Case> cases {
+        { "one on", { noteOnMessage (60) }, 1, true },
+        { "two ons, one off keeps sounding", { noteOnMessage (60), noteOnMessage (60), noteOffMessage (60) }, 1, true },
+        { "two ons, two offs release",
+          { noteOnMessage (60), noteOnMessage (60), noteOffMessage (60), noteOffMessage (60) }, 0, false },
+        { "note-on with velocity 0 counts as a note-off", { noteOnMessage (60), noteOnMessage (60, 0) }, 0, false },
+        { "65 ons cap at 64", sixtyFiveOns, 64, true },
+        { "63 offs after the cap still hold", sixtyFiveOnsSixtyThreeOffs, 1, true },
+        { "the 64th off releases", sixtyFiveOnsSixtyFourOffs, 0, false },
+        { "off on another channel still counts", { noteOnMessage (60, 100, 1), noteOffMessage (60, 9) }, 0, false },
+    };
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.name);
+        PreparedProcessor fixture;
+        auto& processor = fixture.processor;
+
+        sendEvents (processor, c.events);
+
+        EXPECT_EQ (processor.noteHoldCounts[60], c.expectedCount);
+        EXPECT_EQ (isHeld (processor, 60), c.expectHeld);
+
+        if (! c.expectHeld)
+        {
+            EXPECT_TRUE (isReleased (processor, 60));
+        }
+
+        // Only one voice ever plays the note, however many note-ons arrive.
+        auto voicesOnNote = 0;
+        for (const auto& voice : processor.voices)
+            voicesOnNote += (voice.active && voice.note == 60) ? 1 : 0;
+        EXPECT_EQ (voicesOnNote, 1);
+    }
+}
+
+TEST (BlockProcessingHoldCounts, NoteOffWithoutNoteOnStillReleases)
+{
+    PreparedProcessor fixture;
+    auto& processor = fixture.processor;
+
+    sendEvents (processor, { driver::noteOnMessage (62) });
+    ASSERT_TRUE (isHeld (processor, 62));
+
+    // A count that has dropped to 0 behind the voice's back (as after a reset of the counts)
+    // must not keep the note-off from acting.
+    processor.noteHoldCounts[62] = 0;
+    sendEvents (processor, { driver::noteOffMessage (62) });
+
+    EXPECT_EQ (processor.noteHoldCounts[62], 0);
+    EXPECT_TRUE (isReleased (processor, 62));
+}
+
+TEST (BlockProcessingHoldCounts, AllNotesAndAllSoundOffReleaseEveryVoiceOnAnyChannel)
+{
+    struct Case
+    {
+        int controller;
+        int channel;
+        bool releases;
+    };
+
+    const std::vector<Case> cases { { 123, 1, true }, { 123, 16, true }, { 120, 5, true }, { 121, 1, false },
+                                    { 7, 1, false } };
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (juce::String ("controller ") + juce::String (c.controller) + " channel " + juce::String (c.channel));
+        PreparedProcessor fixture;
+        auto& processor = fixture.processor;
+
+        sendEvents (processor, { driver::noteOnMessage (60), driver::noteOnMessage (60), driver::noteOnMessage (64, 90, 3),
+                                 driver::noteOnMessage (67, 80, 12) });
+        sendEvents (processor, { driver::controllerMessage (c.controller, c.channel) });
+
+        for (const auto note : { 60, 64, 67 })
+        {
+            EXPECT_EQ (isReleased (processor, note), c.releases) << "note " << note;
+            EXPECT_EQ (processor.noteHoldCounts[(size_t) note] == 0, c.releases) << "note " << note;
+        }
+
+        if (c.releases)
+        {
+            // Counts start afresh: one note-on and one note-off release again.
+            sendEvents (processor, { driver::noteOnMessage (60), driver::noteOffMessage (60) });
+            EXPECT_EQ (processor.noteHoldCounts[60], 0);
+        }
+    }
+}
+
+//==============================================================================
+TEST (BlockProcessingModeChange, MuteThenLinearFadeAcrossBlocks)
+{
+    struct Case
+    {
+        double rate;
+        int blockSize;
+        int muteSamples;
+        int fadeSamples;
+    };
+
+    const std::vector<Case> cases {
+        { 48000.0, 512, 576, 1920 }, { 48000.0, 64, 576, 1920 }, { 48000.0, 7, 576, 1920 },
+        { 44100.0, 512, 529, 1764 }, { 44100.0, 100, 529, 1764 }, { 4000.0, 32, 64, 160 },
+    };
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (juce::String (c.rate) + " Hz, blocks of " + juce::String (c.blockSize));
+        ScopedTempHome home;
+        NimbrelAudioProcessor processor;
+        processor.sampleRate = c.rate;
+
+        // What processBlock sets on a change of mode.
+        processor.muteSamplesRemaining = std::max (64, (int) (c.rate * 0.012));
+        processor.fadeGain = 0.0f;
+        ASSERT_EQ (processor.muteSamplesRemaining, c.muteSamples);
+
+        const auto total = c.muteSamples + c.fadeSamples + 4 * c.blockSize;
+        std::vector<float> gains;
+
+        while ((int) gains.size() < total)
+        {
+            juce::AudioBuffer<float> ones (2, c.blockSize);
+            for (int ch = 0; ch < 2; ++ch)
+                juce::FloatVectorOperations::fill (ones.getWritePointer (ch), 1.0f, c.blockSize);
+
+            processor.applyModeChangeMuteAndFade (ones);
+
+            for (int i = 0; i < c.blockSize; ++i)
+            {
+                ASSERT_EQ (ones.getSample (0, i), ones.getSample (1, i));
+                gains.push_back (ones.getSample (0, i));
+            }
+        }
+
+        for (int i = 0; i < c.muteSamples; ++i)
+            ASSERT_EQ (gains[(size_t) i], 0.0f) << "sample " << i;
+
+        // Linear from 0 at the first unmuted sample; only the block in which the fade
+        // completes may stretch its last part.
+        const auto step = 1.0 / (double) c.fadeSamples;
+        for (int k = 0; k < c.fadeSamples - c.blockSize; ++k)
+            ASSERT_NEAR (gains[(size_t) (c.muteSamples + k)], k * step, 2.0e-4) << "fade sample " << k;
+
+        for (size_t i = 1; i < gains.size(); ++i)
+            ASSERT_GE (gains[i], gains[i - 1]) << "sample " << i;
+
+        for (auto i = (size_t) (c.muteSamples + c.fadeSamples + c.blockSize); i < gains.size(); ++i)
+            ASSERT_EQ (gains[i], 1.0f) << "sample " << i;
+
+        EXPECT_EQ (processor.muteSamplesRemaining, 0);
+        EXPECT_EQ (processor.fadeGain, 1.0f);
+    }
+}
+
+TEST (BlockProcessingModeChange, FirstBlockLatchesWithoutResetLaterChangesReset)
+{
+    for (const auto startInOrvast : { false, true })
+    {
+        SCOPED_TRACE (startInOrvast ? "starting in the Orvast mode" : "starting in the normal mode");
+        ScopedTempHome home;
+        NimbrelAudioProcessor processor;
+        processor.millisecondCounter = &driver::fixedMillisecondCounter;
+        driver::setParameter (processor, "orvastMode", startInOrvast ? 1.0f : 0.0f);
+        processor.prepareToPlay (testRate, testBlock);
+
+        // The sparkle generator only moves while a voice sounds: its state shows a reset.
+        const auto untouchedSparkle = processor.sparkleState;
+        const auto reseededSparkle = driver::fixedMillisecondCounter() ^ 0x13579BDFu;
+        ASSERT_NE (untouchedSparkle, reseededSparkle);
+
+        driver::renderBlock (processor, testBlock);
+        EXPECT_TRUE (processor.modeSeen);
+        EXPECT_EQ (processor.lastOrvastMode, startInOrvast);
+        EXPECT_EQ (processor.sparkleState, untouchedSparkle);
+        EXPECT_EQ (processor.muteSamplesRemaining, 0);
+        EXPECT_EQ (processor.fadeGain, 1.0f);
+
+        driver::renderBlock (processor, testBlock);
+        EXPECT_EQ (processor.sparkleState, untouchedSparkle);
+
+        driver::setParameter (processor, "orvastMode", startInOrvast ? 0.0f : 1.0f);
+        driver::renderBlock (processor, 256);
+        EXPECT_EQ (processor.lastOrvastMode, ! startInOrvast);
+        EXPECT_EQ (processor.sparkleState, reseededSparkle);
+        EXPECT_EQ (processor.muteSamplesRemaining, 576 - 256);
+        EXPECT_EQ (processor.fadeGain, 0.0f);
+
+        // A new prepare unlatches: the next block latches again without a reset.
+        processor.sparkleState = untouchedSparkle;
+        processor.prepareToPlay (testRate, testBlock);
+        EXPECT_FALSE (processor.modeSeen);
+        EXPECT_EQ (processor.muteSamplesRemaining, 0);
+        EXPECT_EQ (processor.fadeGain, 1.0f);
+        driver::renderBlock (processor, testBlock);
+        EXPECT_EQ (processor.sparkleState, untouchedSparkle);
+    }
+}
+
+//==============================================================================
+TEST (BlockProcessingOutputLevel, OutputParameterMapsToDecibels)
+{
+    struct Case
+    {
+        float output; // negative: left at its default
+        double expectedGain;
+        double tolerance;
+    };
+
+    // 33·v − 24 dB: −24 dB, +9 dB, −7.5 dB, and the default of about −3 dB (7/11 on the
+    // parameter's 0.001 grid).
+    const std::vector<Case> cases { { 0.0f, 0.0630957, 1.0e-6 }, { 1.0f, 2.8183829, 3.0e-5 },
+                                    { 0.5f, 0.4216965, 5.0e-6 }, { -1.0f, 0.7079458, 2.0e-3 } };
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.output);
+        ScopedTempHome home;
+        NimbrelAudioProcessor processor;
+
+        if (c.output >= 0.0f)
+            driver::setParameter (processor, "output", c.output);
+
+        juce::AudioBuffer<float> ones (2, 16);
+        for (int ch = 0; ch < 2; ++ch)
+            juce::FloatVectorOperations::fill (ones.getWritePointer (ch), 1.0f, 16);
+
+        processor.applyOutputLevel (ones);
+
+        for (int ch = 0; ch < 2; ++ch)
+            for (int i = 0; i < 16; ++i)
+                ASSERT_NEAR (ones.getSample (ch, i), c.expectedGain, c.tolerance);
+    }
+
+}
+
+//==============================================================================
+TEST (BlockProcessingGenerators, ResetReseedsFromTheCounterAndNeverToZero)
+{
+    struct Generator
+    {
+        const char* name;
+        juce::uint32 NimbrelAudioProcessor::*state;
+        juce::uint32 constant;
+    };
+
+    const std::vector<Generator> generators { { "noise", &NimbrelAudioProcessor::noiseState, 0x2468ACE1u },
+                                              { "sparkle", &NimbrelAudioProcessor::sparkleState, 0x13579BDFu },
+                                              { "rnd1", &NimbrelAudioProcessor::rnd1State, 0x1F2E3D4Cu },
+                                              { "rnd2", &NimbrelAudioProcessor::rnd2State, 0x5A697887u },
+                                              { "rnd3", &NimbrelAudioProcessor::rnd3State, 0x1234ABCDu } };
+
+    static juce::uint32 counterValue = 0;
+    auto counter = []() noexcept { return counterValue; };
+
+    // Ordinary counter values give counter XOR constant; a counter equal to a constant
+    // would give 0, which would freeze that generator, so it gets the constant instead.
+    std::vector<juce::uint32> counterValues { 0u, 12345u, 0xFFFFFFFFu };
+    for (const auto& g : generators)
+        counterValues.push_back (g.constant);
+
+    for (const auto value : counterValues)
+    {
+        counterValue = value;
+        ScopedTempHome home;
+        NimbrelAudioProcessor processor;
+        processor.millisecondCounter = counter;
+        processor.resetEngine();
+
+        for (const auto& g : generators)
+        {
+            SCOPED_TRACE (juce::String (g.name) + " with counter " + juce::String::toHexString ((juce::int64) value));
+            const auto expected = (value ^ g.constant) != 0 ? (value ^ g.constant) : g.constant;
+            EXPECT_EQ (processor.*(g.state), expected);
+            EXPECT_NE (processor.*(g.state), 0u);
+        }
+    }
+}
+
+TEST (BlockProcessingGenerators, PrepareReseedsOnlyTheRandomModulators)
+{
+    ScopedTempHome home;
+    NimbrelAudioProcessor processor;
+    processor.millisecondCounter = &driver::fixedMillisecondCounter;
+    processor.noiseState = 777u;
+    processor.sparkleState = 888u;
+    processor.lfo1Phase = 1.25;
+    processor.rnd2Value = 0.5f;
+    processor.lfo2Smoothed = 0.25f;
+
+    processor.prepareToPlay (testRate, testBlock);
+
+    EXPECT_EQ (processor.noiseState, 777u);
+    EXPECT_EQ (processor.sparkleState, 888u);
+    EXPECT_EQ (processor.lfo1Phase, 1.25);
+    EXPECT_EQ (processor.rnd1State, driver::fixedMillisecondCounter() ^ 0x1F2E3D4Cu);
+    EXPECT_EQ (processor.rnd3State, driver::fixedMillisecondCounter() ^ 0x1234ABCDu);
+    EXPECT_EQ (processor.rnd2Value, 0.0f);
+    EXPECT_EQ (processor.lfo2Smoothed, 0.0f);
+}
+
+//==============================================================================
+TEST (BlockProcessingLifecycle, BlockBeforePrepareIsSilentAndTouchesNothing)
+{
+    ScopedTempHome home;
+    NimbrelAudioProcessor processor;
+
+    juce::AudioBuffer<float> buffer (2, 256);
+    for (int ch = 0; ch < 2; ++ch)
+        juce::FloatVectorOperations::fill (buffer.getWritePointer (ch), 0.5f, 256);
+
+    juce::MidiBuffer midi;
+    midi.addEvent (driver::noteOnMessage (60), 0);
+    processor.processBlock (buffer, midi);
+
+    EXPECT_EQ (buffer.getMagnitude (0, 256), 0.0f);
+    EXPECT_TRUE (midi.isEmpty());
+    EXPECT_EQ (findVoice (processor, 60), nullptr);
+    EXPECT_EQ (processor.noteHoldCounts[60], 0);
+}
+
+TEST (BlockProcessingLifecycle, HostRatesAndReleaseResources)
+{
+    ScopedTempHome home;
+    NimbrelAudioProcessor processor;
+
+    processor.prepareToPlay (0.0, 512);
+    EXPECT_EQ (processor.sampleRate, 44100.0);
+    processor.prepareToPlay (-48000.0, 0);
+    EXPECT_EQ (processor.sampleRate, 44100.0);
+
+    processor.prepareToPlay (96000.0, 256);
+    EXPECT_EQ (processor.sampleRate, 96000.0);
+    EXPECT_GE (processor.effectsBuffer.getNumChannels(), 2);
+    EXPECT_GE (processor.effectsBuffer.getNumSamples(), 256);
+
+    sendEvents (processor, { driver::noteOnMessage (60) });
+    ASSERT_TRUE (isHeld (processor, 60));
+
+    processor.releaseResources();
+    EXPECT_EQ (findVoice (processor, 60), nullptr);
+    EXPECT_EQ (processor.noteHoldCounts[60], 0);
+    EXPECT_FALSE (processor.modeSeen);
+    EXPECT_EQ (processor.effectiveUnison, 1);
+}
+
+TEST (BlockProcessingLifecycle, ExtremeRecordsReachJuceObjectsInRange)
+{
+    // Preset files are read without range checks: nothing here may trip a JUCE assertion
+    // (the test main turns those into failures) or leave a filter unstable.
+    const auto nan = std::numeric_limits<float>::quiet_NaN();
+    const auto inf = std::numeric_limits<float>::infinity();
+
+    for (const auto rate : { 22050.0, 32000.0, 44100.0, 192000.0 })
+    {
+        for (const auto extreme : { -1.0e9f, 0.0f, 1.0e9f, nan, inf })
+        {
+            SCOPED_TRACE (juce::String (rate) + " Hz, setting " + juce::String (extreme));
+            ScopedTempHome home;
+            NimbrelAudioProcessor processor;
+            processor.prepareToPlay (rate, 128);
+
+            auto& patch = processor.currentPatch;
+            patch.chorusRate = patch.chorusDepth = extreme;
+            patch.reverbSize = patch.reverbDamp = extreme;
+            patch.noiseFilterCutoff = patch.cutoff = patch.resonance = extreme;
+            patch.filterMode = 2;
+            processor.applyPatchToEngine();
+            processor.resetEngine();
+
+            const auto& filter = processor.voices[0].filter1;
+            EXPECT_GT (filter.getCutoffFrequency(), 0.0f);
+            EXPECT_LT (filter.getCutoffFrequency(), (float) (rate * 0.5));
+            EXPECT_GT (filter.getResonance(), 0.0f);
+            EXPECT_GT (processor.noiseFilter.getCutoffFrequency(), 0.0f);
+            EXPECT_LT (processor.noiseFilter.getCutoffFrequency(), (float) (rate * 0.5));
+        }
+    }
+}

@@ -1,0 +1,348 @@
+#include <gtest/gtest.h>
+
+#include "engine/PresetKeys.h"
+#include "presets/PresetFile.h"
+#include "processor/NimbrelAudioProcessor.h"
+#include "support/TestHome.h"
+
+#include <cstring>
+#include <functional>
+#include <optional>
+#include <limits>
+
+namespace
+{
+juce::String readBytes (const juce::File& file)
+{
+    juce::MemoryBlock block;
+    file.loadFileAsData (block);
+    return juce::String::fromUTF8 (static_cast<const char*> (block.getData()), (int) block.getSize());
+}
+
+bool sameBits (float a, float b)
+{
+    return std::memcmp (&a, &b, sizeof (float)) == 0;
+}
+
+/** Every difference between two records, one line each, so a failure names the key. */
+juce::String differences (const PresetRecord& a, const PresetRecord& b)
+{
+    juce::String result;
+    if (a.name != b.name)
+        result << "name: [" << a.name << "] vs [" << b.name << "]\n";
+    if (a.category != b.category)
+        result << "category: [" << a.category << "] vs [" << b.category << "]\n";
+
+    auto text = [] (auto x) {
+        if constexpr (std::is_same_v<decltype (x), bool>)
+            return juce::String (x ? "true" : "false");
+        else if constexpr (std::is_same_v<decltype (x), float>)
+            return juce::String ((double) x, 9, true);
+        else
+            return juce::String (x);
+    };
+    auto same = [] (auto x, auto y) {
+        if constexpr (std::is_same_v<decltype (x), float>)
+            return sameBits (x, y);
+        else
+            return x == y;
+    };
+#define NIMBREL_COMPARE_KEY(kind, key) \
+    if (! same (a.key, b.key))          \
+        result << #key << ": " << text (a.key) << " vs " << text (b.key) << "\n";
+    NIMBREL_PRESET_SETTINGS (NIMBREL_COMPARE_KEY)
+#undef NIMBREL_COMPARE_KEY
+
+    return result;
+}
+
+/** Writes text as a file in the test's own folder and reads it as a preset file. */
+class PresetDocumentTest : public ::testing::Test
+{
+protected:
+    std::optional<PresetRecord> readDocument (const juce::String& text, const juce::String& fileName = "Doc.qvpreset")
+    {
+        const auto file = home.getFolder().getChildFile (fileName);
+        file.replaceWithText (text);
+        return PresetFile::readPresetFile (file);
+    }
+
+    PresetRecord readAttributes (const juce::String& attributes)
+    {
+        const auto read = readDocument ("<NIMBREL_PRESET name=\"T\" " + attributes + "/>");
+        EXPECT_TRUE (read.has_value()) << attributes;
+        return read.value_or (PresetRecord {});
+    }
+
+    ScopedTempHome home;
+};
+
+PresetRecord randomRecord (juce::Random& random)
+{
+    // Names mix characters that XML must escape with plain and non-ASCII text.
+    static const juce::String alphabet = juce::String::fromUTF8 ("abcXYZ 019\"&<>'/=;#\xc3\xa9\xe2\x98\x85\xf0\x9f\x8e\xb9");
+
+    auto randomText = [&random] {
+        juce::String text;
+        const auto length = random.nextInt (24);
+        for (int i = 0; i < length; ++i)
+            text += alphabet[random.nextInt (alphabet.length())];
+        return text;
+    };
+
+    auto randomFloat = [&random] {
+        for (;;)
+        {
+            const auto bits = (juce::uint32) random.nextInt();
+            float value;
+            std::memcpy (&value, &bits, sizeof (value));
+            if (std::isfinite (value))
+                return value;
+        }
+    };
+
+    PresetRecord record;
+    record.name = randomText();
+    record.category = randomText();
+
+    auto fill = [&] (auto& field) {
+        using Field = std::decay_t<decltype (field)>;
+        if constexpr (std::is_same_v<Field, float>)
+            field = random.nextBool() ? randomFloat() : (float) (random.nextDouble() * 2.0 - 1.0) * 20000.0f;
+        else if constexpr (std::is_same_v<Field, bool>)
+            field = random.nextBool();
+        else if constexpr (std::is_same_v<Field, int>)
+            field = random.nextInt();
+        else
+            field = random.nextInt64();
+    };
+#define NIMBREL_FILL_KEY(kind, key) fill (record.key);
+    NIMBREL_PRESET_SETTINGS (NIMBREL_FILL_KEY)
+#undef NIMBREL_FILL_KEY
+
+    return record;
+}
+} // namespace
+
+TEST (PresetFileFormat, DefaultRecordWritesTheExpectedFileByteForByte)
+{
+    ScopedTempHome home;
+    const auto file = home.getFolder().getChildFile ("Default.qvpreset");
+    ASSERT_TRUE (PresetFile::writePresetFile (PresetRecord {}, file));
+
+    const auto expectedFile = juce::File (NIMBREL_TEST_DATA_DIR).getChildFile ("DefaultPreset.qvpreset");
+    ASSERT_TRUE (expectedFile.existsAsFile());
+
+    const auto written = readBytes (file);
+    const auto expected = readBytes (expectedFile);
+
+    EXPECT_EQ (file.getSize(), expectedFile.getSize());
+
+    juce::StringArray writtenLines, expectedLines;
+    writtenLines.addTokens (written, "\n", {});
+    expectedLines.addTokens (expected, "\n", {});
+    EXPECT_EQ (writtenLines.size(), expectedLines.size());
+    EXPECT_EQ (writtenLines[0], "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\r");
+    EXPECT_EQ (writtenLines[1], "\r");
+    EXPECT_TRUE (writtenLines[2].startsWith ("<NIMBREL_PRESET name=\"Ethereal Horizons\" category=\"All Pads\" aether=\"0.3499999940395355\""));
+    EXPECT_EQ (writtenLines[writtenLines.size() - 2], expectedLines[expectedLines.size() - 2]);
+    EXPECT_TRUE (written.endsWith ("filter3Mode=\"2\"/>\r\n"));
+
+    // Every line ends in CR LF: no bare LF anywhere.
+    EXPECT_EQ (written.replace ("\r\n", "").indexOfChar ('\n'), -1);
+    EXPECT_TRUE (written.contains (" cutoff=\"3200.0\""));
+    EXPECT_TRUE (written.contains (" seed=\"1\""));
+    EXPECT_TRUE (written.contains (" unisonVoices=\"4\""));
+    EXPECT_TRUE (written.contains (" chorus=\"1\""));
+
+    EXPECT_EQ (written, expected);
+}
+
+TEST (PresetFileFormat, TreeHoldsTheTypedPropertiesInFileOrder)
+{
+    const auto tree = NimbrelAudioProcessor::presetToTree (PresetRecord {});
+
+    EXPECT_EQ (tree.getType().toString(), "NIMBREL_PRESET");
+    ASSERT_EQ (tree.getNumProperties(), 120);
+    EXPECT_EQ (tree.getPropertyName (0).toString(), "name");
+    EXPECT_EQ (tree.getPropertyName (1).toString(), "category");
+    EXPECT_EQ (tree.getPropertyName (23).toString(), "seed");
+    EXPECT_EQ (tree.getPropertyName (99).toString(), "voiceVariation");
+    EXPECT_EQ (tree.getPropertyName (119).toString(), "filter3Mode");
+
+    EXPECT_TRUE (tree["aether"].isDouble());
+    EXPECT_TRUE (tree["unisonVoices"].isInt());
+    EXPECT_TRUE (tree["chorus"].isBool());
+    EXPECT_TRUE (tree["seed"].isString());
+}
+
+TEST (PresetFileFormat, RandomRecordsRoundTripExactlyThroughDocumentsAndTrees)
+{
+    ScopedTempHome home;
+    juce::Random random (20240611);
+    const auto file = home.getFolder().getChildFile ("RoundTrip.qvpreset");
+
+    for (int i = 0; i < 200; ++i)
+    {
+        auto record = randomRecord (random);
+        if (record.name.isEmpty())
+            record.name = "N"; // an empty name would read back as the file's name
+        if (record.category.isEmpty())
+            record.category = "C";
+
+        const auto bytes = PresetFile::documentBytes (record);
+        const auto root = PresetFile::parseDocument (bytes.getData(), bytes.getSize());
+        ASSERT_NE (root, nullptr) << "record " << i;
+        EXPECT_EQ (differences (record, PresetFile::presetFromDocument (*root)), "") << "record " << i;
+
+        const auto fromTree = NimbrelAudioProcessor::presetFromTree (NimbrelAudioProcessor::presetToTree (record));
+        EXPECT_EQ (differences (record, fromTree), "") << "record " << i;
+
+        // The same through the disk, for a few of them (each write is flushed to the device).
+        if (i % 20 == 0)
+        {
+            ASSERT_TRUE (PresetFile::writePresetFile (record, file));
+            const auto fromFile = PresetFile::readPresetFile (file);
+            ASSERT_TRUE (fromFile.has_value());
+            EXPECT_EQ (differences (record, *fromFile), "") << "record " << i;
+        }
+    }
+}
+
+TEST (PresetFileFormat, ExtremeValuesRoundTripExactly)
+{
+    ScopedTempHome home;
+    const auto file = home.getFolder().getChildFile ("Extremes.qvpreset");
+    constexpr auto floatLimits = std::numeric_limits<float> {};
+
+    const float floats[] = { floatLimits.max(), -floatLimits.max(), floatLimits.min(), floatLimits.denorm_min(),
+                             -floatLimits.denorm_min(), 1.0e-6f, 1.0e-5f, 9.99999e5f, 1.0e6f, 1.0e30f, -1.0e30f,
+                             0.1f, 1.0f / 3.0f, 99999.99f, 123456.7f, 0.0f, -0.0f };
+
+    for (const auto value : floats)
+    {
+        PresetRecord record;
+        record.cutoff = value;
+        record.attack = -value;
+        record.seed = value > 0.0f ? std::numeric_limits<juce::int64>::max() : std::numeric_limits<juce::int64>::min();
+        record.unisonVoices = value > 0.0f ? std::numeric_limits<int>::max() : std::numeric_limits<int>::min();
+
+        ASSERT_TRUE (PresetFile::writePresetFile (record, file));
+        const auto read = PresetFile::readPresetFile (file);
+        ASSERT_TRUE (read.has_value());
+        EXPECT_EQ (differences (record, *read), "") << value;
+    }
+}
+
+TEST_F (PresetDocumentTest, ValuesReadByTheirKeyType)
+{
+    struct Case
+    {
+        const char* attributes;
+        std::function<bool (const PresetRecord&)> holds;
+    };
+
+    const Case cases[] = {
+        { "chorus=\"0\" reverb=\"0\"", [] (auto& r) { return ! r.chorus && ! r.reverb; } },
+        { "infinite=\"TRUE\"", [] (auto& r) { return r.infinite; } },
+        { "infinite=\" yes \"", [] (auto& r) { return r.infinite; } },
+        { "infinite=\"Yes\"", [] (auto& r) { return r.infinite; } },
+        { "infinite=\"2\"", [] (auto& r) { return r.infinite; } },
+        { "infinite=\"-1\"", [] (auto& r) { return r.infinite; } },
+        { "chorus=\"no\"", [] (auto& r) { return ! r.chorus; } },
+        { "chorus=\"false\"", [] (auto& r) { return ! r.chorus; } },
+        { "chorus=\"abc\"", [] (auto& r) { return ! r.chorus; } },
+        { "chorus=\"\"", [] (auto& r) { return ! r.chorus; } },
+        { "chorus=\"0.9\"", [] (auto& r) { return ! r.chorus; } },
+        { "unisonVoices=\"7.9\"", [] (auto& r) { return r.unisonVoices == 7; } },
+        { "unisonVoices=\" 12abc\"", [] (auto& r) { return r.unisonVoices == 12; } },
+        { "unisonVoices=\"word\"", [] (auto& r) { return r.unisonVoices == 0; } },
+        { "unisonVoices=\"3000000000\"", [] (auto& r) { return r.unisonVoices == std::numeric_limits<int>::max(); } },
+        { "osc2Coarse=\"-3000000000\"", [] (auto& r) { return r.osc2Coarse == std::numeric_limits<int>::min(); } },
+        { "seed=\"-12\"", [] (auto& r) { return r.seed == -12; } },
+        { "seed=\"123456789012345\"", [] (auto& r) { return r.seed == 123456789012345LL; } },
+        { "seed=\"99999999999999999999\"", [] (auto& r) { return r.seed == std::numeric_limits<juce::int64>::max(); } },
+        { "seed=\"-9223372036854775808\"", [] (auto& r) { return r.seed == std::numeric_limits<juce::int64>::min(); } },
+        { "seed=\"x\"", [] (auto& r) { return r.seed == 0; } },
+        { "cutoff=\"word\"", [] (auto& r) { return r.cutoff == 0.0f; } },
+        { "cutoff=\"50000\"", [] (auto& r) { return r.cutoff == 50000.0f; } },
+        { "cutoff=\" -1.5e3Hz\"", [] (auto& r) { return r.cutoff == -1500.0f; } },
+        { "cutoff=\"nan\"", [] (auto& r) { return r.cutoff == 3200.0f; } },
+        { "cutoff=\"inf\"", [] (auto& r) { return r.cutoff == 3200.0f; } },
+        { "cutoff=\"-Infinity\"", [] (auto& r) { return r.cutoff == 3200.0f; } },
+        { "cutoff=\"1e39\"", [] (auto& r) { return r.cutoff == 3200.0f; } },
+        { "cutoff=\"1e400\"", [] (auto& r) { return r.cutoff == 3200.0f; } },
+        { "lfo1Target=\"\"", [] (auto& r) { return r.lfo1Target == 0; } },
+    };
+
+    for (const auto& c : cases)
+        EXPECT_TRUE (c.holds (readAttributes (c.attributes))) << c.attributes;
+}
+
+TEST_F (PresetDocumentTest, MissingKeysKeepTheDefaultRecordsValues)
+{
+    const auto onlyName = readDocument ("<NIMBREL_PRESET name=\"Only\"/>");
+    ASSERT_TRUE (onlyName.has_value());
+
+    PresetRecord expected;
+    expected.name = "Only";
+    expected.category = "User";
+    EXPECT_EQ (differences (expected, *onlyName), "");
+
+    const auto noName = readDocument ("<NIMBREL_PRESET category=\"Keys\"/>");
+    ASSERT_TRUE (noName.has_value());
+    EXPECT_EQ (noName->name, "Ethereal Horizons");
+    EXPECT_EQ (noName->category, "Keys");
+
+    // The tree reader keeps an empty name; the file reader falls back to the file name.
+    juce::ValueTree emptyName ("NIMBREL_PRESET");
+    emptyName.setProperty ("name", "", nullptr);
+    EXPECT_EQ (NimbrelAudioProcessor::presetFromTree (emptyName).name, "");
+    EXPECT_EQ (NimbrelAudioProcessor::presetFromTree (emptyName).category, "User");
+
+    const auto emptyFromFile = readDocument ("<NIMBREL_PRESET name=\"\" category=\"\"/>", "Dusk Pad.qvpreset");
+    ASSERT_TRUE (emptyFromFile.has_value());
+    EXPECT_EQ (emptyFromFile->name, "Dusk Pad");
+    EXPECT_EQ (emptyFromFile->category, "User");
+}
+
+TEST_F (PresetDocumentTest, OtherRootNamesChildrenAndUnknownAttributesAreIgnored)
+{
+    const auto plain = readDocument ("<NIMBREL_PRESET name=\"P\" cutoff=\"1234.5\" seed=\"7\"/>");
+    const auto decorated = readDocument ("<?xml version=\"1.0\"?>\r\n<!-- saved elsewhere -->\r\n"
+                                         "<SomethingElse colour=\"red\" name=\"P\" cutoff=\"1234.5\" seed=\"7\" output=\"1\">"
+                                         "<child cutoff=\"1\"/>text<![CDATA[<x>]]></SomethingElse>");
+    ASSERT_TRUE (plain.has_value());
+    ASSERT_TRUE (decorated.has_value());
+    EXPECT_EQ (differences (*plain, *decorated), "");
+    EXPECT_EQ (plain->cutoff, 1234.5f);
+}
+
+TEST_F (PresetDocumentTest, NamesAndCategoriesLoseControlCharacters)
+{
+    const auto read = readDocument ("<NIMBREL_PRESET name=\"two&#10;lines&#13;&#9;tab&#127;\" category=\"a&#x85;b&#x2028;c\"/>");
+    ASSERT_TRUE (read.has_value());
+    EXPECT_EQ (read->name, "two lines  tab ");
+    EXPECT_EQ (read->category, "a b c");
+
+    // Character references beyond Unicode or into the surrogate range become spaces too.
+    const auto odd = readDocument ("<NIMBREL_PRESET name=\"x&#x110000;y&#xD800;z&#0;\"/>");
+    ASSERT_TRUE (odd.has_value());
+    EXPECT_TRUE (odd->name.startsWith ("x y z")) << odd->name;
+    EXPECT_TRUE (juce::CharPointer_UTF8::isValidString (odd->name.toRawUTF8(), (int) odd->name.getNumBytesAsUTF8()));
+}
+
+TEST_F (PresetDocumentTest, DocumentsThatAreNotWellFormedAreRejected)
+{
+    const char* documents[] = {
+        "",
+        "   \r\n",
+        "just text",
+        "<NIMBREL_PRESET name=\"x\"",
+        "<NIMBREL_PRESET name=\"x\"><open></NIMBREL_PRESET>",
+        "<NIMBREL_PRESET name=\"unterminated/>",
+    };
+
+    for (const auto* text : documents)
+        EXPECT_FALSE (readDocument (text).has_value()) << text;
+}
