@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "engine/PresetRecord.h"
+#include "engine/filters/VoiceFilterSection.h"
 #include "engine/layers/TextureGates.h"
 #include "engine/modulators/MacroSnapshot.h"
 #include "engine/modulators/ModulatorValues.h"
@@ -18,9 +19,6 @@
     One class, whose member functions live beside the subsystem they belong to
     (processor/, engine/, presets/).
 */
-struct MacroSnapshot;
-struct EngineModulatorValues;
-
 class NimbrelAudioProcessor : public juce::AudioProcessor
 {
 public:
@@ -137,9 +135,9 @@ public:
     //==============================================================================
     // Engine: engine layers
     /** Normal mode, every active voice and sample (economy state too): the blend of the
-        three engines around the core input h. */
+        three engines around the core input h, with this sample's global modulators. */
     float renderEngineLayers (SynthVoice& voice, const MacroSnapshot& snapshot, float h,
-                              const EngineModulatorValues& modulators) const;
+                              const ModulatorFrame& modulators, float motionSoft) const;
 
     //==============================================================================
     // Engine: sparkle and output
@@ -155,6 +153,13 @@ public:
         phases it advances (and the voice's pulse-width smoother, for wave index 4). */
     float renderOscillator (SynthVoice& voice, int oscillator, float lfo1Value, float lfo2Value,
                             const MacroSnapshot& snapshot) noexcept;
+
+    //==============================================================================
+    // Engine: voice filter section
+    /** Once per active voice and sample, outside the economy state: the mode's filter
+        routing, then the drive saturation. Returns x unchanged while "filterBypass" is on. */
+    float processVoiceFilters (SynthVoice& voice, float x, const MacroSnapshot& snapshot,
+                               const VoiceFilterInputs& inputs) noexcept;
 
     //==============================================================================
     // Engine: effects

@@ -1,0 +1,63 @@
+#pragma once
+
+#include "engine/PresetRecord.h"
+#include "engine/layers/TextureGates.h"
+#include "engine/modulators/MacroSnapshot.h"
+#include "engine/voice/SynthVoice.h"
+
+/** The texture layers of one voice: the sub, harmonic and flutter layers, the aura, the
+    harmonic glow, the air texture, the shimmer, the partial stack, the granular cloud,
+    the air noise and the air drift, their soft-limited mix and the per-voice wobble and
+    slow-drift walk that they gate.
+
+    Free functions of the voice and one TextureContext, so that each can be checked
+    without a processor; the processor's member functions of the same names hand them
+    its patch and sample rate. A layer whose level is at or below 0.0005 is skipped:
+    its phases, clocks and walks stand still.
+*/
+
+/** What every layer of one voice's sample reads besides the voice itself. */
+struct TextureContext
+{
+    const MacroSnapshot& snapshot;
+    const PresetRecord& patch;
+    double sampleRate;
+    float slowLfoOut;
+    float motionSoft;
+    float driftSoft;
+};
+
+/** The level below which (inclusive) a layer or gate costs nothing. */
+constexpr float textureSilenceLevel = 0.0005f;
+
+/** Gates and amounts of a stretch; at 14 or more active voices nothing runs. */
+TextureGates computeTextureGates (const MacroSnapshot& snapshot, const PresetRecord& patch, float motionSoft,
+                                  int activeVoices) noexcept;
+
+/** One step of the voice's slow-drift random walk (draws a new target when it is close). */
+void advanceSlowDrift (SynthVoice& voice, float slowDriftAmount) noexcept;
+
+/** 0.5 − 0.5 cos (2π x): the grain window, 0 at both ends of a grain, 1 in its middle. */
+float raisedCosine (double x) noexcept;
+
+/** How many partials the partial stack sums for a stack frequency: as many as fit below
+    0.48 of the sample rate, at least 2 and at most 10. */
+int partialStackCount (double stackFrequency, double sampleRate) noexcept;
+
+float renderSubLayer (SynthVoice& voice, const TextureGates& gates) noexcept;
+float renderHarmonicLayer (SynthVoice& voice, const TextureGates& gates) noexcept;
+float renderFlutterLayer (SynthVoice& voice, const TextureGates& gates) noexcept;
+float renderAuraLayer (SynthVoice& voice, const TextureContext& context) noexcept;
+float renderHarmonicGlowLayer (SynthVoice& voice, const TextureContext& context) noexcept;
+float renderAirTextureLayer (SynthVoice& voice, const TextureContext& context) noexcept;
+float renderShimmerLayer (SynthVoice& voice, const TextureContext& context);
+float renderPartialStackLayer (SynthVoice& voice, const TextureContext& context) noexcept;
+float renderGranularLayer (SynthVoice& voice, const TextureContext& context);
+float renderAirNoiseLayer (SynthVoice& voice, const TextureContext& context) noexcept;
+float renderAirDriftLayer (SynthVoice& voice, const TextureContext& context) noexcept;
+
+/** The whole per-voice sequence: phases, wobble, flutter noise, the eleven layers in
+    order and the limited mix into the voice's textureSum. ampEnvelopeValue is this
+    sample's amp-envelope value. Returns the wobble factor for the voice's core. */
+float renderTextureLayers (SynthVoice& voice, const TextureContext& context, const TextureGates& gates,
+                           float ampEnvelopeValue);
