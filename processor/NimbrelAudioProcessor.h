@@ -119,6 +119,18 @@ public:
     /** Renders the voices into a view of one stretch of the block (adding to it). */
     void renderVoices (juce::AudioBuffer<float>& view);
 
+    /** The per-stretch constants of the renderer (engine/voice/VoiceRenderConstants.h). */
+    struct VoiceRenderConstants;
+    VoiceRenderConstants computeVoiceRenderConstants (const MacroSnapshot& snapshot, int activeVoices) const;
+    /** Unison copies per oscillator for a stretch: at most 2 in the normal mode and from
+        10 active voices, 1 from 14. */
+    static int computeEffectiveUnison (int unisonVoices, bool orvastMode, int activeVoices) noexcept;
+    int countActiveVoices() const noexcept;
+    /** A voice's control path: pitch, unison increments, cutoff and resonance smoothers,
+        and the coefficients of both state-variable filters. */
+    void runControlTick (SynthVoice& voice, const MacroSnapshot& snapshot, const VoiceRenderConstants& constants,
+                         const ModulatorFrame& modulators, float env2Value) noexcept;
+
     //==============================================================================
     // Engine: texture layers
     /** Per stretch: the layer gates and amounts for this snapshot and voice count. */
