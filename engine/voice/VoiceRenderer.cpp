@@ -1,7 +1,8 @@
 #include "engine/voice/VoiceRenderConstants.h"
 
 #include "engine/Phase.h"
-#include "engine/filters/NyquistLimit.h"
+#include "engine/filters/CutoffLimit.h"
+#include "engine/filters/VoiceFilterSection.h"
 #include "engine/layers/EngineLayers.h"
 #include "engine/modulators/UnitShaping.h"
 
@@ -163,7 +164,7 @@ void NimbrelAudioProcessor::runControlTick (SynthVoice& voice, const MacroSnapsh
     voice.cutoff = juce::jlimit (20.0f, 20000.0f, voice.cutoff + (cutoffTarget - voice.cutoff) * 0.0065f);
     voice.resonance = juce::jlimit (0.01f, c.rMax, voice.resonance + (resonanceTarget - voice.resonance) * 0.0065f);
 
-    const auto filterCutoff = limitCutoffToNyquist (voice.cutoff, sampleRate);
+    const auto filterCutoff = limitFilterCutoff (voice.cutoff, sampleRate);
 
     for (auto* filter : { &voice.filter1, &voice.filter2 })
     {
@@ -189,11 +190,17 @@ void NimbrelAudioProcessor::renderVoices (juce::AudioBuffer<float>& view)
 
     effectiveUnison = c.unison;
 
+    VoiceFilterInputs filterInputs;
+    filterInputs.resonanceCeiling = c.rMax;
+
 
     for (int k = 0; k < numSamples; ++k)
     {
         const auto m = tickModulators (snapshot, mods);
         const auto controlTick = ! c.economy && (c.orvastMode || (k % 2) == 0);
+
+        filterInputs.lfo2Value = m.lfo2Value;
+        filterInputs.rnd2Out = m.rnd2Out;
 
 
         auto left = 0.0f;
@@ -249,7 +256,8 @@ void NimbrelAudioProcessor::renderVoices (juce::AudioBuffer<float>& view)
 
             if (c.filtersOn)
             {
-                // ENGINE-II: the voice filter section (processVoiceFilters) goes here once it lands.
+                filterInputs.env2Value = env2Value;
+                y = processVoiceFilters (voice, x, snapshot, filterInputs);
             }
 
             // Amplitude stage.

@@ -4,6 +4,7 @@
 #include "support/PresetExpectations.h"
 #include "support/TestHome.h"
 
+#include <algorithm>
 #include <functional>
 #include <limits>
 #include <thread>
@@ -221,9 +222,39 @@ TEST_F (PresetApplication, HoldsTheCallbackLockWhileNotifyingTheHost)
 
     processor.applyPreset (makeUnusualRecord());
 
-    EXPECT_TRUE (gesturesWithLockFree.empty()) << gesturesWithLockFree.front();
+    EXPECT_TRUE (gesturesWithLockFree.empty()) << "lock free during " << gesturesWithLockFree.size() << " gestures";
     EXPECT_TRUE (processor.getCallbackLock().tryEnter());
     processor.getCallbackLock().exit();
+}
+
+TEST_F (PresetApplication, SilencesTheEngineOnThePreviousSoundThenConfiguresItFromTheRecord)
+{
+    PresetRecord previous;
+    previous.unisonVoices = 1;
+    processor.applyPreset (previous);
+
+    processor.prepareToPlay (48000.0, 256);
+    processor.noteOn (60, 0.8f);
+    processor.noteOn (64, 0.8f);
+    processor.noteHoldCounts[60] = 1;
+    processor.noteHoldCounts[64] = 1;
+    ASSERT_TRUE (std::any_of (processor.voices.begin(), processor.voices.end(), [] (auto& v) { return v.active; }));
+
+    auto record = makeUnusualRecord();
+    record.unisonVoices = 8;
+    record.reverbSize = 0.81234f;
+    processor.applyPreset (record);
+
+    for (const auto& voice : processor.voices)
+        EXPECT_FALSE (voice.active);
+    for (const auto count : processor.noteHoldCounts)
+        EXPECT_EQ (count, 0);
+
+    // The reset ran while the patch still held the previous sound.
+    EXPECT_EQ (processor.effectiveUnison, 1);
+    // The engine was configured from the record's own value, not the parameter's 0.812.
+    EXPECT_EQ (processor.reverbParameters.roomSize, 0.81234f);
+    EXPECT_NEAR (processor.currentPatch.reverbSize, 0.812f, 1.0e-6f);
 }
 
 TEST_F (PresetApplication, PatchAndParametersHoldTheRecordAsTheParametersSnapIt)
