@@ -1,6 +1,6 @@
 #include "processor/NimbrelAudioProcessor.h"
 
-#include "engine/filters/CutoffLimit.h"
+#include "engine/filters/NyquistLimit.h"
 #include "engine/filters/RippleFilter.h"
 
 namespace
@@ -69,7 +69,7 @@ float NimbrelAudioProcessor::processVoiceFilters (SynthVoice& voice, float x, co
         const auto cutoff = normalModeFilter2Cutoff (p.env2Amount, inputs.env2Value, voice.cutoff, snapshot.aether,
                                                      inputs.lfo2Value, inputs.rnd2Out);
         setResonanceIfChanged (second, juce::jlimit (0.01f, inputs.resonanceCeiling, 0.86f * voice.resonance));
-        setCutoffIfChanged (second, limitFilterCutoff (cutoff, sampleRate));
+        setCutoffIfChanged (second, limitCutoffToNyquist (cutoff, sampleRate));
         y = second.processSample (0, y);
 
         if (thirdMode == 1)

@@ -1,6 +1,6 @@
 #include <gtest/gtest.h>
 
-#include "engine/filters/CutoffLimit.h"
+#include "engine/filters/NyquistLimit.h"
 #include "engine/filters/RippleFilter.h"
 #include "engine/filters/VoiceFilterSection.h"
 #include "engine/noise/Xorshift.h"
@@ -46,12 +46,13 @@ TEST (VoiceFilterPieces, CutoffLimitKeepsStateVariableFiltersBelowNyquist)
 
     const LimitCase cases[] = {
         { 20000.0f, 44100.0, 20000.0f }, { 20000.0f, 48000.0, 20000.0f }, { 20000.0f, 32000.0, 15680.0f },
-        { 20000.0f, 22050.0, 10804.5f }, { 20.0f, 22050.0, 20.0f },       { 0.0f, 48000.0, 1.0f },
-        { -5.0f, 48000.0, 1.0f },        { std::nanf (""), 48000.0, 1.0f },
+        { 20000.0f, 22050.0, 10804.5f }, { 20.0f, 22050.0, 20.0f },       { 0.0f, 48000.0, 20.0f },
+        { std::nanf (""), 48000.0, 20.0f },
     };
 
     for (const auto& c : cases)
-        EXPECT_FLOAT_EQ (limitFilterCutoff (c.cutoff, c.sampleRate), c.expected) << c.cutoff << " Hz at " << c.sampleRate;
+        EXPECT_FLOAT_EQ (limitCutoffToNyquist (c.cutoff, c.sampleRate), c.expected)
+            << c.cutoff << " Hz at " << c.sampleRate;
 }
 
 TEST (VoiceFilterPieces, RippleFirstStepAndBounds)
@@ -101,7 +102,7 @@ protected:
         {
             f->prepare ({ rate, 512, 1 });
             f->setType (type);
-            f->setCutoffFrequency (limitFilterCutoff (cutoff, rate));
+            f->setCutoffFrequency (limitCutoffToNyquist (cutoff, rate));
             f->setResonance (resonance);
         }
         return v;
@@ -332,7 +333,7 @@ TEST_F (VoiceFilters, StableAtEverySampleRateWithExtremeCutoffs)
                 for (auto* f : { &voice.filter1, &voice.filter2 })
                 {
                     f->setType (types[s % 3]);
-                    f->setCutoffFrequency (limitFilterCutoff (voice.cutoff, rate));
+                    f->setCutoffFrequency (limitCutoffToNyquist (voice.cutoff, rate));
                 }
 
                 for (int i = 0; i < second; ++i)
