@@ -1,6 +1,6 @@
 #include "processor/NimbrelAudioProcessor.h"
 
-#include "engine/filters/NyquistLimit.h"
+#include "engine/filters/CutoffLimit.h"
 
 #include <algorithm>
 #include <cmath>
@@ -158,7 +158,7 @@ void NimbrelAudioProcessor::applyPatchToEngine()
     reverb.setParameters (reverbParameters);
 
     noiseFilter.setType (juce::dsp::StateVariableTPTFilterType::lowpass);
-    noiseFilter.setCutoffFrequency (limitCutoffToNyquist (patch.noiseFilterCutoff, sampleRate));
+    noiseFilter.setCutoffFrequency (limitFilterCutoff (juce::jlimit (20.0f, 20000.0f, patch.noiseFilterCutoff), sampleRate));
     noiseFilter.setResonance (0.7f);
 
     auto type = juce::dsp::StateVariableTPTFilterType::lowpass;
@@ -168,7 +168,7 @@ void NimbrelAudioProcessor::applyPatchToEngine()
     else if (patch.filterModel == 0 && patch.filterMode == 2)
         type = juce::dsp::StateVariableTPTFilterType::highpass;
 
-    const auto cutoffHz = limitCutoffToNyquist (patch.cutoff, sampleRate);
+    const auto cutoffHz = limitFilterCutoff (juce::jlimit (20.0f, 20000.0f, patch.cutoff), sampleRate);
     const auto resonance = std::max (finiteOr (patch.resonance, 0.01f), 0.01f);
 
     for (auto& voice : voices)

@@ -1,6 +1,10 @@
 #include "processor/NimbrelAudioProcessor.h"
 
-// Stand-in until the preset library lands: the instance sounds the default record.
+// The last step of construction: a new instance sounds factory preset 0, never the
+// default record it was built with.
 void NimbrelAudioProcessor::startPresetLibrary()
 {
+    loadFavourites();
+    scanUserPresets();
+    setCurrentPreset (0);
 }

@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "engine/PresetRecord.h"
+#include "engine/filters/VoiceFilterSection.h"
 #include "engine/layers/TextureGates.h"
 #include "engine/modulators/MacroSnapshot.h"
 #include "engine/modulators/ModulatorValues.h"
@@ -118,6 +119,18 @@ public:
     /** Renders the voices into a view of one stretch of the block (adding to it). */
     void renderVoices (juce::AudioBuffer<float>& view);
 
+    /** The per-stretch constants of the renderer (engine/voice/VoiceRenderConstants.h). */
+    struct VoiceRenderConstants;
+    VoiceRenderConstants computeVoiceRenderConstants (const MacroSnapshot& snapshot, int activeVoices) const;
+    /** Unison copies per oscillator for a stretch: at most 2 in the normal mode and from
+        10 active voices, 1 from 14. */
+    static int computeEffectiveUnison (int unisonVoices, bool orvastMode, int activeVoices) noexcept;
+    int countActiveVoices() const noexcept;
+    /** A voice's control path: pitch, unison increments, cutoff and resonance smoothers,
+        and the coefficients of both state-variable filters. */
+    void runControlTick (SynthVoice& voice, const MacroSnapshot& snapshot, const VoiceRenderConstants& constants,
+                         const ModulatorFrame& modulators, float env2Value) noexcept;
+
     //==============================================================================
     // Engine: texture layers
     /** Per stretch: the layer gates and amounts for this snapshot and voice count. */
@@ -152,6 +165,13 @@ public:
         phases it advances (and the voice's pulse-width smoother, for wave index 4). */
     float renderOscillator (SynthVoice& voice, int oscillator, float lfo1Value, float lfo2Value,
                             const MacroSnapshot& snapshot) noexcept;
+
+    //==============================================================================
+    // Engine: voice filter section
+    /** Once per active voice and sample, outside the economy state: the mode's filter
+        routing, then the drive saturation. Returns x unchanged while "filterBypass" is on. */
+    float processVoiceFilters (SynthVoice& voice, float x, const MacroSnapshot& snapshot,
+                               const VoiceFilterInputs& inputs) noexcept;
 
     //==============================================================================
     // Engine: effects

@@ -1,7 +1,326 @@
-#include "processor/NimbrelAudioProcessor.h"
+#include "engine/voice/VoiceRenderConstants.h"
 
+#include "engine/Phase.h"
+#include "engine/filters/CutoffLimit.h"
+#include "engine/filters/VoiceFilterSection.h"
+#include "engine/layers/EngineLayers.h"
+#include "engine/modulators/UnitShaping.h"
+
+#include <cmath>
+
+namespace
+{
+constexpr int economyVoiceCount = 14;
+constexpr int reducedUnisonVoiceCount = 10;
+
+bool hasRoute (int targetMask, int route) noexcept
+{
+    return (targetMask & route) != 0;
+}
+
+constexpr int pitchRoute = 1;
+constexpr int cutoffRoute = 4;
+constexpr int resonanceRoute = 8;
+} // namespace
+
+int NimbrelAudioProcessor::computeEffectiveUnison (int unisonVoices, bool orvastMode, int activeVoices) noexcept
+{
+    auto unison = juce::jlimit (1, SynthVoice::maxUnison, unisonVoices);
+
+    if (! orvastMode)
+        unison = std::min (unison, 2);
+
+    if (activeVoices >= economyVoiceCount)
+        unison = 1;
+    else if (activeVoices >= reducedUnisonVoiceCount)
+        unison = std::min (unison, 2);
+
+    return unison;
+}
+
+int NimbrelAudioProcessor::countActiveVoices() const noexcept
+{
+    auto count = 0;
+
+    for (const auto& voice : voices)
+        count += voice.active ? 1 : 0;
+
+    return count;
+}
+
+NimbrelAudioProcessor::VoiceRenderConstants NimbrelAudioProcessor::computeVoiceRenderConstants (const MacroSnapshot& s, int activeVoices) const
+{
+    const auto& p = currentPatch;
+    const auto sr = (float) sampleRate;
+
+    VoiceRenderConstants c;
+    c.orvastMode = s.orvastMode;
+    c.economy = activeVoices >= economyVoiceCount;
+    c.filtersOn = ! c.economy && ! p.filterBypass;
+    c.unison = computeEffectiveUnison (p.unisonVoices, s.orvastMode, activeVoices);
+    c.voiceGain = 0.9f / std::sqrt ((float) c.unison);
+
+    c.modulators = computeModulatorSetup (s);
+    c.gates = computeTextureGates (s, c.modulators.motionSoft, activeVoices);
+
+    c.phaseScale = twoPi / sampleRate;
+    c.fine = p.osc1Fine / 100.0f;
+    c.osc2Ratio = std::pow (2.0f, (p.osc2Fine / 100.0f + (float) p.osc2Coarse) / 12.0f);
+    c.toneRatio = std::pow (2.0f, (s.tone - 0.5f) * 4.0f / 12.0f);
+    c.cutMacro = std::pow (2.0f, 0.34f * s.aetherMod + 0.72f * s.toneBipolar + 0.38f * s.airBipolar - 0.42f * s.warmthBipolar);
+    c.rMax = p.filterModel != 0 ? 1.65f : 2.35f;
+    c.outDrive = 1.0f - 0.14f * s.driveNorm;
+
+    c.lfo1Depth = p.lfo1Depth;
+    c.lfo2Depth = p.lfo2Depth;
+    c.lfo1Pitch = hasRoute (p.lfo1Target, pitchRoute);
+    c.lfo1Cutoff = hasRoute (p.lfo1Target, cutoffRoute);
+    c.lfo1Resonance = hasRoute (p.lfo1Target, resonanceRoute);
+    c.lfo2Pitch = p.lfo2Enabled && hasRoute (p.lfo2Target, pitchRoute);
+    c.lfo2Cutoff = p.lfo2Enabled && hasRoute (p.lfo2Target, cutoffRoute);
+    c.lfo2Resonance = p.lfo2Enabled && hasRoute (p.lfo2Target, resonanceRoute);
+
+    c.driveK = 1.0f + 1.15f * s.driveNorm;
+    c.driveTanh = std::tanh (c.driveK);
+    c.driveNorm = s.driveNorm;
+    c.levelRise = juce::jlimit (0.0008f, 1.0f, 1.0f / ((0.0055f - 0.0037f * s.drift) * sr));
+    c.levelFall = juce::jlimit (0.0008f, 1.0f, 1.0f / (0.0065f * sr));
+    c.startRampStep = juce::jlimit (0.0002f, 1.0f, 1.0f / (0.0035f * sr));
+    c.panRate = juce::jlimit (0.0003f, 1.0f, 1.0f / (0.012f * sr));
+    c.sideRate = juce::jlimit (0.0004f, 1.0f, 1.0f / (0.0075f * sr));
+    c.sideScale = (s.orvastMode ? 0.52f : 0.62f) * (0.28f * s.width + 0.16f + 0.1f * s.motion + 0.06f * p.internalMotion3);
+    return c;
+}
+
+//==============================================================================
+void NimbrelAudioProcessor::runControlTick (SynthVoice& voice, const MacroSnapshot& s, const VoiceRenderConstants& c,
+                                            const ModulatorFrame& m, float env2Value) noexcept
+{
+    const auto& p = currentPatch;
+    const auto e3 = clamp01 (voice.env3Smoothed);
+
+    // Pitch offset in semitones.
+    const auto p1 = c.lfo1Pitch ? juce::jlimit (0.0f, 1.2f, (0.45f * e3 + 1.0f) * c.lfo1Depth) * m.lfo1Value * 0.08f : 0.0f;
+    const auto p2 = c.lfo2Pitch ? m.lfo2Value * c.lfo2Depth * 0.06f : 0.0f;
+    const auto pitch = juce::jlimit (-0.055f, 0.055f,
+                                     (0.007f * s.aether + 0.005f + 0.004f * c.modulators.motionSoft) * m.lfo3Out + p1 + p2
+                                         + (0.055f * s.motionMod + 0.045f) * m.slowLfoOut);
+
+    // Unison increments. The spread counts in 1/1200 of a semitone, detune and fine in cents.
+    const auto baseIncrement = voice.frequency * c.phaseScale;
+
+    for (int j = 0; j < c.unison; ++j)
+    {
+        const auto pos = c.unison >= 2 ? (float) j / (float) (c.unison - 1) * 2.0f - 1.0f : 0.0f;
+        const auto semitones = pos * s.effectiveSpread / 1200.0f + voice.detuneCents / 100.0f + c.fine + pitch;
+        const auto increment = (double) std::pow (2.0f, semitones / 12.0f) * baseIncrement;
+        voice.osc1Increments[(size_t) j] = increment;
+        voice.osc2Increments[(size_t) j] = (double) c.osc2Ratio * increment * (double) c.toneRatio;
+    }
+
+    // Cutoff target in Hz. The LFO2 and RND2 factor acts whatever "lfo2Enabled" says.
+    auto x = c.cutMacro * p.cutoff * juce::jlimit (0.65f, 1.5f, 1.0f + 0.35f * m.lfo2Value + 0.12f * m.rnd2Out)
+             * std::pow (2.0f, (float) (voice.note - 60) * p.filterKeyTrack / 12.0f)
+             * (4.0f * env2Value * p.filterEnvAmount + 1.0f) * (1.0f + voice.cutoffVariation)
+             * ((0.18f * s.tone + 0.18f + 0.08f * s.air) * p.env2Amount * voice.env2Follower + 1.0f);
+
+    if (p.velocityToFilter > 0.0f)
+        x *= 3.0f * p.velocityToFilter * voice.velocity + 1.0f;
+
+    x *= (0.06f * e3 + 1.0f + 0.06f * m.rnd1Out) * (0.3f * s.aether * voice.velocity + 1.0f);
+
+    auto offset = (0.24f * s.motionMod + 0.18f) * m.slowLfoOut;
+
+    if (c.lfo1Cutoff)
+        offset += 0.8f * m.lfo1Value * c.lfo1Depth;
+
+    if (c.lfo2Cutoff)
+        offset += 0.8f * m.lfo2Value * c.lfo2Depth;
+
+    if (! c.orvastMode)
+        offset += 0.09f * m.lfo3Out * p.internalMotion1 + 0.08f * voice.slowDrift * p.slowDriftAmount;
+
+    if (s.breathe)
+        offset += 0.08f * (float) std::sin ((double) voice.spreadSeed + 0.52 * slowLfoPhase);
+
+    offset = juce::jlimit (-0.55f, 0.85f, offset);
+    const auto cutoffTarget = juce::jlimit (20.0f, 20000.0f, (1.0f + offset) * x);
+
+    // Resonance target.
+    auto resonanceSum = 0.03f * m.slowLfoOut;
+
+    if (! c.orvastMode)
+        resonanceSum += 0.03f * s.motionBipolar;
+
+    if (c.lfo1Resonance)
+        resonanceSum += 0.35f * m.lfo1Value * c.lfo1Depth;
+
+    if (c.lfo2Resonance)
+        resonanceSum += 0.35f * m.lfo2Value * c.lfo2Depth;
+
+    const auto r = clamp01 (((resonanceSum + 1.0f) * p.resonance - 0.01f) / 1.99f);
+    const auto resonanceTarget = juce::jlimit (0.01f, c.rMax, std::pow (r, 0.78f) * c.outDrive * (c.rMax - 0.01f) + 0.01f);
+
+    voice.cutoff = juce::jlimit (20.0f, 20000.0f, voice.cutoff + (cutoffTarget - voice.cutoff) * 0.0065f);
+    voice.resonance = juce::jlimit (0.01f, c.rMax, voice.resonance + (resonanceTarget - voice.resonance) * 0.0065f);
+
+    const auto filterCutoff = limitFilterCutoff (voice.cutoff, sampleRate);
+
+    for (auto* filter : { &voice.filter1, &voice.filter2 })
+    {
+        filter->setCutoffFrequency (filterCutoff);
+        filter->setResonance (voice.resonance);
+    }
+}
+
+//==============================================================================
 void NimbrelAudioProcessor::renderVoices (juce::AudioBuffer<float>& view)
 {
-    if (view.getNumSamples() < 1 || view.getNumChannels() < 1)
+    const auto numSamples = view.getNumSamples();
+
+    if (numSamples < 1 || view.getNumChannels() < 1)
         return;
+
+    const auto activeVoices = countActiveVoices();
+    const auto snapshot = computeMacroSnapshot();
+    const auto c = computeVoiceRenderConstants (snapshot, activeVoices);
+    const auto engineSettings = makeEngineLayerSettings (currentPatch);
+    const auto& p = currentPatch;
+    const auto& mods = c.modulators;
+
+    effectiveUnison = c.unison;
+
+    VoiceFilterInputs filterInputs;
+    filterInputs.resonanceCeiling = c.rMax;
+
+
+    for (int k = 0; k < numSamples; ++k)
+    {
+        const auto m = tickModulators (snapshot, mods);
+        const auto controlTick = ! c.economy && (c.orvastMode || (k % 2) == 0);
+
+        filterInputs.lfo2Value = m.lfo2Value;
+        filterInputs.rnd2Out = m.rnd2Out;
+
+
+        auto left = 0.0f;
+        auto right = 0.0f;
+        auto anySounding = false;
+
+        for (auto& voice : voices)
+        {
+            if (! voice.active)
+                continue;
+
+            if (c.gates.slowDriftOn)
+                advanceSlowDrift (voice);
+
+            advanceGateFollowers (voice, mods.env2FollowerRate, mods.env3FollowerRate);
+
+            const auto ampValue = voice.ampEnvelope.getNextSample();
+            const auto env2Value = voice.env2.getNextSample();
+            const auto env3Value = voice.env3.getNextSample();
+
+            advanceEnv3Smoother (voice, env3Value);
+            advanceDriftWalks (voice, mods.motionSoft);
+
+            // Core: the oscillator mix, or under load one plain sine.
+            float h;
+
+            if (c.economy)
+            {
+                advancePhase (voice.corePhase, voice.frequency * c.phaseScale);
+                h = 0.42f * (float) std::sin (voice.corePhase);
+            }
+            else
+            {
+                if (controlTick)
+                    runControlTick (voice, snapshot, c, m, env2Value);
+
+                const auto o1 = renderOscillator (voice, 0, m.lfo1Value, m.lfo2Value, snapshot);
+                const auto o2 = renderOscillator (voice, 1, m.lfo1Value, m.lfo2Value, snapshot);
+                h = (snapshot.effectiveOscMix * o2 + (1.0f - snapshot.effectiveOscMix) * o1) * 0.85f;
+            }
+
+            const auto engine = c.orvastMode
+                                    ? h
+                                    : ::renderEngineLayers (voice, snapshot, engineSettings, sampleRate, h, m, mods.motionSoft);
+
+            const auto noise = c.economy ? 0.0f : 0.09f * nextNoiseSample();
+            const auto hiss = c.gates.hissOn ? renderHissLayer (c.gates) : 0.0f;
+
+            const auto driven = (engine + noise + hiss) * 0.75f;
+            const auto x = driven + (std::tanh (c.driveK * driven) / c.driveTanh - driven) * 0.65f * c.driveNorm;
+
+            float y = x;
+
+            if (c.filtersOn)
+            {
+                filterInputs.env2Value = env2Value;
+                y = processVoiceFilters (voice, x, snapshot, filterInputs);
+            }
+
+            // Amplitude stage.
+            const auto target = (p.velocityToAmp * voice.velocity + 1.0f - p.velocityToAmp) * ampValue;
+            voice.level += (target - voice.level) * (target > voice.level ? c.levelRise : c.levelFall);
+            voice.level = clamp01 (voice.level);
+
+            anySounding = anySounding || voice.level > 0.0008f || voice.ampEnvelope.isActive();
+
+            if (! voice.gate && voice.level < 0.00035f && ampValue < 0.00025f)
+            {
+                voice.reset();
+                continue;
+            }
+
+            const auto wobble = renderTextureLayers (voice, snapshot, c.gates, m.slowLfoOut, mods.motionSoft,
+                                                     mods.driftSoft, ampValue);
+
+            voice.startRamp = clamp01 (voice.startRamp + c.startRampStep);
+
+            auto v = c.economy ? 0.92f * y : wobble * y + voice.textureSum;
+            v *= voice.level;
+
+            if (snapshot.breathe)
+                v *= 0.91f + 0.09f * (float) std::sin (0.42 * slowLfoPhase + voice.breathePhase);
+
+            v = voice.startRamp * v;
+
+            if (std::abs (voice.stealOffset) > 0.000001f)
+            {
+                v += voice.stealOffset;
+                voice.stealOffset *= 0.97f;
+            }
+
+            // DC blocker.
+            const auto d = v - voice.dcInput + 0.995f * voice.dcOutput;
+            voice.dcInput = v;
+            voice.dcOutput = d;
+
+            // Equal-power pan.
+            const auto panTarget = juce::jlimit (
+                -0.86f, 0.86f,
+                0.18f * snapshot.drift * (float) std::sin (2.3 * (double) voice.spreadSeed + 0.61 * slowLfoPhase)
+                    + (voice.spreadSeed + voice.panOffset) * (0.56f * snapshot.width + 0.16f)
+                    + 0.08f * voice.slowDrift * p.slowDriftAmount);
+            voice.pan += (panTarget - voice.pan) * c.panRate;
+            const auto gainLeft = std::sqrt ((1.0f - voice.pan) * 0.5f);
+            const auto gainRight = std::sqrt ((1.0f + voice.pan) * 0.5f);
+
+            // Side signal.
+            const auto sideBase = c.orvastMode ? 0.1f * m.slowLfoOut * y
+                                               : 0.95f * voice.textureSum + 0.06f * m.slowLfoOut * y;
+            const auto sideTarget = c.sideScale * voice.level * sideBase * voice.startRamp;
+            voice.sideSignal += (sideTarget - voice.sideSignal) * c.sideRate;
+
+            left += c.voiceGain * (d * gainLeft + voice.sideSignal);
+            right += c.voiceGain * (d * gainRight - voice.sideSignal);
+
+            if (! voice.ampEnvelope.isActive() && ! voice.env2.isActive() && std::abs (voice.level) < 0.0005f)
+                voice.reset();
+        }
+
+        renderSparkle (left, right, snapshot, anySounding, m.slowLfoOut);
+        finishOutputSample (view, k, left, right, snapshot, c.economy);
+    }
 }

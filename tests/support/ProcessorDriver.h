@@ -23,6 +23,19 @@ inline void setParameter (NimbrelAudioProcessor& processor, const juce::String& 
     parameter->setValueNotifyingHost (parameter->convertTo0to1 (plainValue));
 }
 
+/** Puts a processor on the default record with every host parameter at its default and a
+    fixed voice seed, whatever preset its construction selected. Call before prepareToPlay. */
+inline void resetToDefaultSound (NimbrelAudioProcessor& processor)
+{
+    for (auto* parameter : processor.getParameters())
+        parameter->setValueNotifyingHost (parameter->getDefaultValue());
+
+    processor.currentPatch = PresetRecord {};
+    processor.voiceRandom.setSeed (1);
+    processor.resetEngine();
+    processor.applyPatchToEngine();
+}
+
 inline juce::MidiMessage noteOnMessage (int note, int velocity = 100, int channel = 1)
 {
     return juce::MidiMessage::noteOn (channel, note, (juce::uint8) velocity);

@@ -47,15 +47,17 @@ bool isReleased (const NimbrelAudioProcessor& processor, int note)
     return voice != nullptr && ! voice->gate && voice->released;
 }
 
+/** Events at the block's end act after the block is rendered, so the voices are seen as
+    the events left them (a quiet voice released mid-block could already have retired). */
 void sendEvents (NimbrelAudioProcessor& processor, const std::vector<juce::MidiMessage>& events)
 {
+    constexpr int blockSize = 64;
     juce::MidiBuffer midi;
-    auto position = 0;
 
     for (const auto& event : events)
-        midi.addEvent (event, position++);
+        midi.addEvent (event, blockSize);
 
-    driver::renderBlock (processor, 64, midi);
+    driver::renderBlock (processor, blockSize, midi);
 }
 } // namespace
 

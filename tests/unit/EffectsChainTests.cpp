@@ -3,6 +3,7 @@
 #include "engine/effects/BandSaturation.h"
 #include "engine/effects/EffectMix.h"
 #include "processor/NimbrelAudioProcessor.h"
+#include "support/AllocationCounter.h"
 #include "support/TestHome.h"
 
 #include <cmath>
@@ -426,5 +427,23 @@ TEST_F (EffectsChain, ResetClearsEveryMemory)
         processor->processEffects (block);
         EXPECT_EQ (block.getMagnitude (0, 512), 0.0f);
     }
+}
+TEST_F (EffectsChain, AllocatesNothingWithEveryStageRunning)
+{
+    for (const auto* id : { "chorus", "ensemble", "dimension", "reverb" })
+        processor->setBoolParameter (id, true);
+    processor->currentPatch.delayEnabled = true;
+
+    juce::AudioBuffer<float> block (2, preparedBlock), longBlock (2, preparedBlock * 2), mono (1, 128);
+    fillSignal (block, 0);
+    fillSignal (longBlock, 0);
+    fillSignal (mono, 0);
+
+    ScopedAllocationCounter counter;
+    for (int i = 0; i < 8; ++i)
+        processor->processEffects (block);
+    processor->processEffects (longBlock);
+    processor->processEffects (mono);
+    EXPECT_EQ (counter.getAllocationCount(), 0u);
 }
 } // namespace

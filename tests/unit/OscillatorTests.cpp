@@ -2,6 +2,7 @@
 
 #include "engine/oscillators/OscillatorCopy.h"
 #include "processor/NimbrelAudioProcessor.h"
+#include "support/AllocationCounter.h"
 #include "support/TestHome.h"
 
 #include <cmath>
@@ -70,6 +71,8 @@ class OscillatorRender : public ::testing::Test
 protected:
     void SetUp() override
     {
+        // Render from the default record, not from the factory preset a new instance starts on.
+        processor->currentPatch = PresetRecord {};
         processor->effectiveUnison = 1;
         snapshot.oscBrightness = 0.55f;
         snapshot.oscWarmth = 0.35f;
@@ -276,5 +279,28 @@ TEST_F (OscillatorRender, OnlyThePulseWidthWaveMovesTheSmoother)
                 EXPECT_EQ (v.pulseWidth, 0.5f) << "mode " << orvast << " wave " << wave;
         }
     }
+}
+TEST_F (OscillatorRender, AllocatesNothing)
+{
+    processor->effectiveUnison = 16;
+    setCopies (voice, 0, 0.3, 0.07);
+    setCopies (voice, 1, 1.1, 0.11);
+    float sum = 0.0f;
+
+    ScopedAllocationCounter counter;
+    for (const bool orvast : { false, true })
+    {
+        snapshot.orvastMode = orvast;
+        for (int wave = -1; wave <= 5; ++wave)
+        {
+            processor->currentPatch.waveType = wave;
+            processor->currentPatch.osc2WaveType = 4 - wave;
+            for (int i = 0; i < 64; ++i)
+                sum += processor->renderOscillator (voice, 0, 0.3f, -0.2f, snapshot)
+                       + processor->renderOscillator (voice, 1, 0.3f, -0.2f, snapshot);
+        }
+    }
+    EXPECT_EQ (counter.getAllocationCount(), 0u);
+    EXPECT_TRUE (std::isfinite (sum));
 }
 } // namespace

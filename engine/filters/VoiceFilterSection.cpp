@@ -1,0 +1,80 @@
+#include "processor/NimbrelAudioProcessor.h"
+
+#include "engine/filters/CutoffLimit.h"
+#include "engine/filters/RippleFilter.h"
+
+namespace
+{
+using SvfType = juce::dsp::StateVariableTPTFilterType;
+
+/** Sets a filter's resonance only when it changes: every setter recomputes the coefficients. */
+void setResonanceIfChanged (juce::dsp::StateVariableTPTFilter<float>& filter, float resonance) noexcept
+{
+    if (filter.getResonance() != resonance)
+        filter.setResonance (resonance);
+}
+
+void setCutoffIfChanged (juce::dsp::StateVariableTPTFilter<float>& filter, float cutoff) noexcept
+{
+    if (filter.getCutoffFrequency() != cutoff)
+        filter.setCutoffFrequency (cutoff);
+}
+} // namespace
+
+float NimbrelAudioProcessor::processVoiceFilters (SynthVoice& voice, float x, const MacroSnapshot& snapshot,
+                                                  const VoiceFilterInputs& inputs) noexcept
+{
+    const auto& p = currentPatch;
+
+    if (p.filterBypass)
+        return x;
+
+    auto y = x;
+
+    if (snapshot.orvastMode)
+    {
+        // filter1Mode, filter2Mode and filter3Mode play no part in this mode.
+        y = processRipple (voice.rippleStates, y, voice.cutoff, makeOrvastModeRipple (snapshot.aether, voice.velocity));
+
+        if (p.filterModel == 0)
+        {
+            y = voice.filter1.processSample (0, y);
+
+            // filter2 keeps the type applyPatchToEngine gave it and the control tick's settings.
+            if (p.filterSlope == 1)
+                y = voice.filter2.processSample (0, y);
+        }
+        else
+        {
+            y = processLadderFilter (voice, y, voice.cutoff, voice.resonance);
+        }
+    }
+    else
+    {
+        // "Ladder" plays as the state-variable filter; "Ladder Tone" and "Allpass" as "Clip".
+        auto firstMode = juce::jlimit (0, 3, p.filter1Mode);
+        if (firstMode == 2)
+            firstMode = 1;
+        const auto thirdMode = juce::jlimit (0, 1, juce::jlimit (0, 3, p.filter3Mode));
+
+        if (firstMode == 3)
+            y = processRipple (voice.rippleStates, y, voice.cutoff,
+                               makeNormalModeRipple (snapshot.aether, voice.velocity));
+        else if (firstMode == 1)
+            y = voice.filter1.processSample (0, y);
+
+        // The second filter is always a 12 dB low-pass here, with its own cutoff law.
+        auto& second = voice.filter2;
+        second.setType (SvfType::lowpass);
+        const auto cutoff = normalModeFilter2Cutoff (p.env2Amount, inputs.env2Value, voice.cutoff, snapshot.aether,
+                                                     inputs.lfo2Value, inputs.rnd2Out);
+        setResonanceIfChanged (second, juce::jlimit (0.01f, inputs.resonanceCeiling, 0.86f * voice.resonance));
+        setCutoffIfChanged (second, limitFilterCutoff (cutoff, sampleRate));
+        y = second.processSample (0, y);
+
+        if (thirdMode == 1)
+            y = softClipStage (y);
+    }
+
+    return voiceSaturation (y, snapshot.driveNorm);
+}

@@ -1,0 +1,69 @@
+# Shared by the quick-start scripts: package installation and the build configuration.
+# Sourced, not run.
+
+NIMBREL_ROOT="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
+NIMBREL_BUILD_DIR="${NIMBREL_BUILD_DIR:-$NIMBREL_ROOT/build}"
+NIMBREL_JOBS="${NIMBREL_JOBS:-$(nproc)}"
+
+# What a fresh Debian 12 machine needs to build, test and benchmark the plug-in.
+NIMBREL_PACKAGES=(
+    build-essential cmake ninja-build pkg-config
+    juce-modules-source juce-tools
+    libgtest-dev googletest libbenchmark-dev
+    xvfb xauth
+    libfreetype-dev libx11-dev libxext-dev libxrandr-dev libxrender-dev libxinerama-dev libxcursor-dev
+    libpng-dev libjpeg-dev zlib1g-dev
+)
+
+log() {
+    printf '\n==> %s\n' "$*"
+}
+
+install_packages() {
+    local missing=()
+    local package
+    for package in "${NIMBREL_PACKAGES[@]}"; do
+        if [[ "$(dpkg-query -W -f='${db:Status-Abbrev}' "$package" 2>/dev/null)" != ii* ]]; then
+            missing+=("$package")
+        fi
+    done
+
+    if [[ ${#missing[@]} -eq 0 ]]; then
+        log "All build packages are installed"
+        return 0
+    fi
+
+    local sudo=()
+    if [[ $(id -u) -ne 0 ]]; then
+        if command -v sudo >/dev/null 2>&1; then
+            sudo=(sudo)
+        else
+            echo "These packages are missing and installing them needs root: ${missing[*]}" >&2
+            return 1
+        fi
+    fi
+
+    log "Installing ${missing[*]}"
+    export DEBIAN_FRONTEND=noninteractive
+    "${sudo[@]}" apt-get update
+    "${sudo[@]}" env DEBIAN_FRONTEND=noninteractive \
+        apt-get install -y --no-install-recommends "${missing[@]}" </dev/null
+}
+
+# configure_build DIR [extra cmake arguments...]
+configure_build() {
+    local dir="$1"
+    shift
+    cmake -S "$NIMBREL_ROOT" -B "$dir" -G Ninja "$@"
+}
+
+# build_targets DIR [targets...]: every target when none is named.
+build_targets() {
+    local dir="$1"
+    shift
+    if [[ $# -eq 0 ]]; then
+        cmake --build "$dir" --parallel "$NIMBREL_JOBS"
+    else
+        cmake --build "$dir" --parallel "$NIMBREL_JOBS" --target "$@"
+    fi
+}

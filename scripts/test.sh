@@ -1,0 +1,28 @@
+#!/usr/bin/env bash
+# Installs what is missing, builds everything in Release and runs every test: the unit tests,
+# the integration tests against the built bundle (the editor test under a virtual X server),
+# then the unit tests once more under AddressSanitizer and UndefinedBehaviorSanitizer in a
+# Debug build of their own. The benchmarks are built, not run.
+set -euo pipefail
+source "$(dirname "${BASH_SOURCE[0]}")/common.sh"
+
+sanitize_dir="${NIMBREL_SANITIZE_BUILD_DIR:-$NIMBREL_ROOT/build-sanitize}"
+started=$SECONDS
+
+install_packages
+
+log "Building everything (Release) in $NIMBREL_BUILD_DIR"
+configure_build "$NIMBREL_BUILD_DIR" -DCMAKE_BUILD_TYPE=Release
+build_targets "$NIMBREL_BUILD_DIR"
+
+log "Unit and integration tests"
+ctest --test-dir "$NIMBREL_BUILD_DIR" --output-on-failure --no-tests=error --parallel "$NIMBREL_JOBS"
+
+log "Unit tests under AddressSanitizer and UndefinedBehaviorSanitizer (Debug) in $sanitize_dir"
+configure_build "$sanitize_dir" -DCMAKE_BUILD_TYPE=Debug -DNIMBREL_SANITIZE=ON -DNIMBREL_BUILD_BENCHMARKS=OFF
+build_targets "$sanitize_dir" nimbrel_unit_tests
+export ASAN_OPTIONS="${ASAN_OPTIONS:-detect_leaks=1:abort_on_error=0:strict_string_checks=1}"
+export UBSAN_OPTIONS="${UBSAN_OPTIONS:-print_stacktrace=1:halt_on_error=1}"
+ctest --test-dir "$sanitize_dir" --label-regex unit --output-on-failure --no-tests=error --parallel "$NIMBREL_JOBS"
+
+log "Every test passed in $(( (SECONDS - started) / 60 )) min $(( (SECONDS - started) % 60 )) s"

@@ -1,0 +1,122 @@
+#include "integration/HostedPlugin.h"
+
+#include <cmath>
+
+namespace
+{
+// Factory preset 0 ("Aurora Bloom") as a host shows it: the text of each of the 90
+// parameters a preset sets, the preset's values on the parameters' steps.
+const std::pair<const char*, const char*> firstPresetTexts[] = {
+        { "Aether", "0.246" },
+        { "Drift", "0.438" },
+        { "Tone", "0.225" },
+        { "Motion", "0.412" },
+        { "Depth", "0.553" },
+        { "Width", "0.944" },
+        { "Space", "0.933" },
+        { "Air", "0.411" },
+        { "Warmth", "0.854" },
+        { "Chorus Amount", "0.886" },
+        { "Ensemble Amount", "0.441" },
+        { "Dimension Amount", "0.642" },
+        { "Reverb Amount", "1.000" },
+        { "Sparkle Amount", "0.309" },
+        { "Glow Amount", "0.357" },
+        { "Wave Type", "Blend" },
+        { "Osc2 Wave", "Saw" },
+        { "Osc2 Coarse", "7" },
+        { "Osc1 Fine", "-2.21" },
+        { "Osc2 Fine", "4.97" },
+        { "Osc Mix", "0.382" },
+        { "Gain", "0.877" },
+        { "White Mix", "0.0163" },
+        { "Pink Mix", "0.0423" },
+        { "Noise Color", "0.553" },
+        { "Noise Cutoff", "10779" },
+        { "Unison Voices", "4" },
+        { "Unison Spread", "27.79" },
+        { "Amp Attack", "2.114" },
+        { "Amp Decay", "1.086" },
+        { "Amp Sustain", "0.773" },
+        { "Amp Release", "3.557" },
+        { "Vel->Amp", "0.000" },
+        { "Vel->Filter", "0.000" },
+        { "Cutoff", "1354" },
+        { "Resonance", "0.194" },
+        { "Filter Env Amount", "0.306" },
+        { "Filter Drive", "0.091" },
+        { "Filter Keytrack", "0.386" },
+        { "Delay Time", "0.460" },
+        { "Delay Feedback", "0.280" },
+        { "Delay Mix", "0.000" },
+        { "Chorus Rate", "0.176" },
+        { "Chorus Depth", "0.389" },
+        { "Chorus Mix", "0.393" },
+        { "Reverb Size", "0.815" },
+        { "Reverb Damp", "0.718" },
+        { "Reverb Mix", "0.506" },
+        { "LFO1 Rate", "0.280" },
+        { "LFO1 Depth", "0.137" },
+        { "LFO1 Shape", "Saw" },
+        { "LFO2 Enabled", "Off" },
+        { "LFO2 Rate", "0.150" },
+        { "LFO2 Depth", "0.000" },
+        { "LFO2 Shape", "Triangle" },
+        { "LFO3 Rate", "0.346" },
+        { "LFO3 Depth", "0.226" },
+        { "LFO3 Shape", "Sine" },
+        { "ENV2 Attack", "0.473" },
+        { "ENV2 Decay", "1.666" },
+        { "ENV2 Sustain", "0.611" },
+        { "ENV2 Release", "3.172" },
+        { "ENV3 Attack", "1.473" },
+        { "ENV3 Decay", "1.555" },
+        { "ENV3 Sustain", "0.572" },
+        { "ENV3 Release", "1.836" },
+        { "ENG1 Mode", "Texture" },
+        { "ENG2 Mode", "Modal" },
+        { "ENG3 Mode", "Shimmer" },
+        { "ENG1 Mix", "0.410" },
+        { "ENG2 Mix", "0.387" },
+        { "ENG3 Mix", "0.300" },
+        { "RND1 Rate", "0.193" },
+        { "RND2 Rate", "0.120" },
+        { "RND3 Rate", "0.152" },
+        { "RND1 Depth", "0.137" },
+        { "RND2 Depth", "0.096" },
+        { "RND3 Depth", "0.063" },
+        { "FILT1 Mode", "SVF" },
+        { "FILT2 Mode", "BP" },
+        { "FILT3 Mode", "Ladder Tone" },
+        { "Infinite", "Off" },
+        { "Breathe", "Off" },
+        { "Chorus", "On" },
+        { "Ensemble", "On" },
+        { "Dimension", "On" },
+        { "Reverb", "On" },
+        { "Delay Enabled", "Off" },
+        { "Filter Bypass", "Off" },
+        { "Soft Clip", "On" },
+};
+} // namespace
+
+TEST_F (HostedPluginTest, LoadsOnTheFirstFactoryPreset)
+{
+    auto plugin = load();
+    ASSERT_NE (plugin, nullptr);
+
+    for (const auto& [name, text] : firstPresetTexts)
+    {
+        auto* parameter = HostBench::findParameter (*plugin, name);
+        ASSERT_NE (parameter, nullptr) << name;
+        EXPECT_EQ (parameter->getText (parameter->getValue(), 1024), text) << name;
+    }
+
+    // No preset sets the output level or the synthesis mode.
+    for (const auto* name : { "Output", "Orvast Mode" })
+    {
+        auto* parameter = HostBench::findParameter (*plugin, name);
+        ASSERT_NE (parameter, nullptr) << name;
+        EXPECT_NEAR (parameter->getValue(), parameter->getDefaultValue(), 1.0e-6f) << name;
+    }
+}
