@@ -98,6 +98,31 @@ const std::pair<const char*, const char*> firstPresetTexts[] = {
         { "Filter Bypass", "Off" },
         { "Soft Clip", "On" },
 };
+
+float rmsOfDifference (const juce::AudioBuffer<float>& a, const juce::AudioBuffer<float>& b)
+{
+    double sum = 0.0;
+    juce::int64 count = 0;
+
+    for (int channel = 0; channel < juce::jmin (a.getNumChannels(), b.getNumChannels()); ++channel)
+    {
+        for (int i = 0; i < juce::jmin (a.getNumSamples(), b.getNumSamples()); ++i)
+        {
+            const double d = (double) a.getSample (channel, i) - (double) b.getSample (channel, i);
+            sum += d * d;
+            ++count;
+        }
+    }
+
+    return count > 0 ? (float) std::sqrt (sum / (double) count) : 0.0f;
+}
+
+HostBench::RenderSettings shortRender()
+{
+    HostBench::RenderSettings settings;
+    settings.seconds = 1.5;
+    return settings;
+}
 } // namespace
 
 TEST_F (HostedPluginTest, LoadsOnTheFirstFactoryPreset)
@@ -119,4 +144,38 @@ TEST_F (HostedPluginTest, LoadsOnTheFirstFactoryPreset)
         ASSERT_NE (parameter, nullptr) << name;
         EXPECT_NEAR (parameter->getValue(), parameter->getDefaultValue(), 1.0e-6f) << name;
     }
+}
+
+TEST_F (HostedPluginTest, FirstFactoryPresetSoundsUnlikeTheDefaultParameters)
+{
+    const auto chord = HostBench::makeDemoChord (shortRender().seconds);
+
+    auto first = load();
+    auto again = load();
+    auto defaults = load();
+    ASSERT_TRUE (first != nullptr && again != nullptr && defaults != nullptr);
+
+    // Every parameter a preset sets back at its default, as a host's "reset" would do.
+    for (const auto& [name, text] : firstPresetTexts)
+    {
+        juce::ignoreUnused (text);
+        auto* parameter = HostBench::findParameter (*defaults, name);
+        ASSERT_NE (parameter, nullptr) << name;
+        parameter->beginChangeGesture();
+        parameter->setValueNotifyingHost (parameter->getDefaultValue());
+        parameter->endChangeGesture();
+    }
+
+    const auto firstSound = HostBench::render (*first, shortRender(), chord);
+    const auto sameSound = HostBench::render (*again, shortRender(), chord);
+    const auto defaultSound = HostBench::render (*defaults, shortRender(), chord);
+
+    ASSERT_GT (firstSound.rms, 0.0f);
+    ASSERT_GT (defaultSound.rms, 0.0f);
+
+    // Two renders of the same preset differ only by the engine's free-running noise; the
+    // default parameters give another sound altogether.
+    const auto betweenRuns = rmsOfDifference (firstSound.audio, sameSound.audio);
+    const auto betweenSounds = rmsOfDifference (firstSound.audio, defaultSound.audio);
+    EXPECT_GT (betweenSounds, 3.0f * betweenRuns);
 }

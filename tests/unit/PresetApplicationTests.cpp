@@ -222,7 +222,7 @@ TEST_F (PresetApplication, HoldsTheCallbackLockWhileNotifyingTheHost)
 
     processor.applyPreset (makeUnusualRecord());
 
-    EXPECT_TRUE (gesturesWithLockFree.empty()) << gesturesWithLockFree.front();
+    EXPECT_TRUE (gesturesWithLockFree.empty()) << "lock free during " << gesturesWithLockFree.size() << " gestures";
     EXPECT_TRUE (processor.getCallbackLock().tryEnter());
     processor.getCallbackLock().exit();
 }
