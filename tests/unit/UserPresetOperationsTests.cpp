@@ -5,6 +5,7 @@
 #include "processor/NimbrelAudioProcessor.h"
 #include "support/TestHome.h"
 
+#include <algorithm>
 #include <cmath>
 
 #include <sys/stat.h>
@@ -260,13 +261,64 @@ TEST_F (UserPresetOperations, RefusedImportsChangeNothing)
     }
 }
 
+namespace
+{
+struct ChordResult
+{
+    int nonFiniteSamples = 0;
+    float peak = 0.0f;
+};
+
+/** Holds a four-note chord for about half a second, then releases it. */
+ChordResult playChord (NimbrelAudioProcessor& instrument, int blockSize)
+{
+    ChordResult result;
+    juce::AudioBuffer<float> buffer (2, blockSize);
+
+    for (int block = 0; block < 60; ++block)
+    {
+        juce::MidiBuffer midi;
+        for (const int note : { 48, 55, 60, 64 })
+        {
+            if (block == 0)
+                midi.addEvent (juce::MidiMessage::noteOn (1, note, (juce::uint8) 100), 0);
+            if (block == 45)
+                midi.addEvent (juce::MidiMessage::noteOff (1, note), 0);
+        }
+
+        instrument.processBlock (buffer, midi);
+
+        for (int ch = 0; ch < buffer.getNumChannels(); ++ch)
+        {
+            for (int i = 0; i < blockSize; ++i)
+            {
+                const auto sample = buffer.getSample (ch, i);
+                if (std::isfinite (sample))
+                    result.peak = std::max (result.peak, std::abs (sample));
+                else
+                    ++result.nonFiniteSamples;
+            }
+        }
+    }
+
+    return result;
+}
+} // namespace
+
 TEST_F (UserPresetOperations, ExtremeValuesInEveryKeyStillPlayAChordCleanly)
 {
+    constexpr double rate = 48000.0;
+    constexpr int blockSize = 512;
+
+    // The same chord on the start-up preset is audible, so silence below is no false pass.
+    processor.prepareToPlay (rate, blockSize);
+    const auto reference = playChord (processor, blockSize);
+    EXPECT_EQ (reference.nonFiniteSamples, 0);
+    EXPECT_GT (reference.peak, 1.0e-3f);
+
     // Every key of an otherwise valid file at an extreme: parameters clamp theirs, the
     // settings without a parameter reach the engine as they are.
     const char* const extremes[] = { "1e30", "-1e30", "0", "3000000000", "-3000000000" };
-    constexpr double rate = 48000.0;
-    constexpr int blockSize = 512;
 
     for (const auto* value : extremes)
     {
@@ -283,26 +335,27 @@ TEST_F (UserPresetOperations, ExtremeValuesInEveryKeyStillPlayAChordCleanly)
         instrument.prepareToPlay (rate, blockSize);
         ASSERT_TRUE (instrument.importPresetFile (file)) << value;
 
-        juce::AudioBuffer<float> buffer (2, blockSize);
-        int nonFinite = 0;
-        for (int block = 0; block < 60; ++block)
-        {
-            juce::MidiBuffer midi;
-            if (block == 0)
-                for (const int note : { 48, 55, 60, 64 })
-                    midi.addEvent (juce::MidiMessage::noteOn (1, note, (juce::uint8) 100), 0);
-            if (block == 40)
-                for (const int note : { 48, 55, 60, 64 })
-                    midi.addEvent (juce::MidiMessage::noteOff (1, note), 0);
+        EXPECT_EQ (playChord (instrument, blockSize).nonFiniteSamples, 0) << "every key at " << value;
+    }
+}
 
-            instrument.processBlock (buffer, midi);
+TEST_F (UserPresetOperations, HugeGainInAFileNeverPlaysAboveFullScale)
+{
+    // The gain parameter clamps the record's gain; the output follower must start from the
+    // clamped value too, or it spends about a second coming down from the file's.
+    constexpr int blockSize = 512;
 
-            for (int ch = 0; ch < buffer.getNumChannels(); ++ch)
-                for (int i = 0; i < blockSize; ++i)
-                    if (! std::isfinite (buffer.getSample (ch, i)))
-                        ++nonFinite;
-        }
+    for (const auto* gain : { "1e30", "-1e30", "3000000000" })
+    {
+        const auto file = home.getFolder().getChildFile ("Loud.qvpreset");
+        ASSERT_TRUE (file.replaceWithText (juce::String ("<NIMBREL_PRESET name=\"Loud\" attack=\"0.01\" gain=\"") + gain + "\"/>"));
 
-        EXPECT_EQ (nonFinite, 0) << "every key at " << value;
+        NimbrelAudioProcessor instrument;
+        instrument.prepareToPlay (48000.0, blockSize);
+        ASSERT_TRUE (instrument.importPresetFile (file));
+
+        const auto result = playChord (instrument, blockSize);
+        EXPECT_EQ (result.nonFiniteSamples, 0) << gain;
+        EXPECT_LE (result.peak, 2.0f) << gain;
     }
 }
