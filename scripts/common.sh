@@ -16,7 +16,7 @@ NIMBREL_PACKAGES=(
 )
 
 log() {
-    printf '\n==> %s\n' "$*"
+    printf '\n==> [%d:%02d] %s\n' $((SECONDS / 60)) $((SECONDS % 60)) "$*"
 }
 
 install_packages() {
