@@ -1,5 +1,8 @@
 #include "presets/SafeFileIo.h"
 
+#include <cstring>
+#include <limits>
+
 #if ! JUCE_WINDOWS
  #include <cerrno>
  #include <fcntl.h>
