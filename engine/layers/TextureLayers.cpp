@@ -1,5 +1,6 @@
 #include "engine/layers/TextureLayers.h"
 
+#include "engine/FastMath.h"
 #include "engine/Phase.h"
 #include "engine/modulators/UnitShaping.h"
 #include "engine/noise/Xorshift.h"
@@ -295,15 +296,46 @@ float renderPartialStackLayer (SynthVoice& voice, const TextureContext& context)
     const auto phase = (float) voice.partialPhase;
     const auto auraLfo = (float) voice.auraLfoPhase;
 
+    // The weights change only with the exponent, which is fixed for a stretch.
+    struct WeightCache
+    {
+        float exponent = -1.0f;
+        float weights[11] {};
+    };
+    thread_local WeightCache cache;
+
+    if (cache.exponent != exponent)
+    {
+        cache.exponent = exponent;
+        for (int k = 1; k <= 10; ++k)
+            cache.weights[k] = std::exp (-exponent * logOfPartial[k]);
+    }
+
+    // sin (k a + b) for k = 1, 2, ... by rotating a unit phasor by a each step: two sines and
+    // cosines per sample instead of two sines per partial.
+    const auto a1 = phase + 0.04f * context.slowLfoOut;
+    const auto b1 = 0.18f * context.slowLfoOut + 0.6f * voice.phaseVariation;
+    const auto a2 = 0.05f * auraLfo + 0.73f;
+    const auto b2 = 0.25f * auraLfo + 1.2f * voice.spreadSeed;
+    const double step1Cos = std::cos (a1), step1Sin = std::sin (a1);
+    const double step2Cos = std::cos (a2), step2Sin = std::sin (a2);
+    double z1Cos = std::cos (a1 + b1), z1Sin = std::sin (a1 + b1);
+    double z2Cos = std::cos (a2 + b2), z2Sin = std::sin (a2 + b2);
+
     float sum = 0.0f, norm = 0.0f;
 
     for (int k = 1; k <= count; ++k)
     {
-        const auto kf = (float) k;
-        const auto w = std::exp (-exponent * logOfPartial[k]);
-        sum += w * std::sin (kf * phase + (0.04f * kf + 0.18f) * context.slowLfoOut + 0.6f * voice.phaseVariation)
-               * (std::sin ((0.05f * kf + 0.25f) * auraLfo + 0.73f * kf + 1.2f * voice.spreadSeed) * shimmerDepth + 1.0f);
+        const auto w = cache.weights[k];
+        sum += w * (float) z1Sin * ((float) z2Sin * shimmerDepth + 1.0f);
         norm += w;
+
+        const auto next1Cos = z1Cos * step1Cos - z1Sin * step1Sin;
+        z1Sin = z1Sin * step1Cos + z1Cos * step1Sin;
+        z1Cos = next1Cos;
+        const auto next2Cos = z2Cos * step2Cos - z2Sin * step2Sin;
+        z2Sin = z2Sin * step2Cos + z2Cos * step2Sin;
+        z2Cos = next2Cos;
     }
 
     sum /= norm;
@@ -313,12 +345,12 @@ float renderPartialStackLayer (SynthVoice& voice, const TextureContext& context)
     if (chorus > textureSilenceLevel)
     {
         const auto o = 0.12f * voice.slowDrift * patch.slowDriftAmount + 0.18f * context.slowLfoOut;
-        const auto a = std::tanh ((0.14f * std::sin (o + phase) + sum) * 1.08f);
-        const auto b = std::tanh ((0.14f * std::sin (phase - o) + sum) * 1.08f);
+        const auto a = fastTanh ((0.14f * std::sin (o + phase) + sum) * 1.08f);
+        const auto b = fastTanh ((0.14f * std::sin (phase - o) + sum) * 1.08f);
         sum += ((a + sum + b) / 3.0f - sum) * chorus;
     }
 
-    return std::tanh (1.1f * sum) * level * juce::jlimit (0.55f, 1.35f, 0.25f * s.air + 0.75f + 0.2f * s.tone - 0.08f * s.warmth)
+    return fastTanh (1.1f * sum) * level * juce::jlimit (0.55f, 1.35f, 0.25f * s.air + 0.75f + 0.2f * s.tone - 0.08f * s.warmth)
            * ((0.34f * patch.env3Amount + 0.42f) * voice.env3Follower + 0.2f) * 0.22f;
 }
 
