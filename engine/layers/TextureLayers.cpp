@@ -385,8 +385,10 @@ float renderGranularLayer (SynthVoice& voice, const TextureContext& context)
 
     const auto posA = fractionOf (x * size + voice.grainStarts[0] + jitter + 1.0);
     const auto posB = fractionOf (y * size + voice.grainStarts[1] - jitter + 1.0);
-    const auto windowA = raisedCosine (x);
-    const auto windowB = raisedCosine (y);
+    // The second grain runs half a grain behind: its window is the complement of the first.
+    const auto cosine = 0.5 * std::cos (twoPi * x);
+    const auto windowA = (float) (0.5 - cosine);
+    const auto windowB = (float) (0.5 + cosine);
 
     auto g = (readGrain (posB, voice.grainMorphs[1]) * windowB + readGrain (posA, voice.grainMorphs[0]) * windowA) * 0.92f;
 

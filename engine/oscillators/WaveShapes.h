@@ -80,7 +80,13 @@ inline float oscillatorShape (int shape, double phase, float a, float b, float c
         case 3:
             return pulseShape (phase, 0.31f + 0.15f * b) * (0.58f + 0.3f * c);
         default:
-            return fastTanh (0.16f * triangleShape (2.0 * phase) + 0.42f * softSawShape (phase / 2.0)
-                              + 0.52f * std::sin ((float) phase));
+        {
+            // sin θ from the half angle that the soft saw reads anyway.
+            const auto half = (float) (phase / 2.0);
+            const auto halfSin = std::sin (half);
+            const auto halfCos = std::cos (half);
+            return fastTanh (0.16f * triangleShape (2.0 * phase) + 0.42f * softSawFromSinCos (halfSin, halfCos)
+                             + 0.52f * (2.0f * halfSin * halfCos));
+        }
     }
 }
