@@ -4,9 +4,6 @@
 #include "presets/WordTables.h"
 #include "processor/NimbrelAudioProcessor.h"
 
-using PresetMath::clamp01;
-using PresetMath::lin;
-
 namespace
 {
 constexpr int numBanks = 9;
@@ -136,17 +133,17 @@ PresetRecord generateFactoryPreset (juce::int64 seed, const juce::String& name, 
     }
 
     // Macros and amounts derived from the drawn values (no draws).
-    p.aether = clamp01 (lin (p.cutoff, 850.0f, 6200.0f, 0.18f, 0.88f));
-    p.drift = clamp01 (p.lfo1Depth * 3.2f + (p.delayEnabled ? 0.18f : 0.0f));
-    p.tone = clamp01 (lin (p.cutoff, 850.0f, 6200.0f, 0.15f, 0.95f));
-    p.motion = clamp01 (lin (p.lfo1Rate, 0.025f, 0.28f, 0.15f, 0.85f));
-    p.depth = clamp01 (lin ((float) p.unisonVoices, 4.0f, 8.0f, 0.55f, 0.9f));
-    p.width = clamp01 (lin (p.unisonSpread, 13.0f, 29.0f, 0.5f, 0.98f));
-    p.space = clamp01 (lin (p.reverbMix, 0.28f, 0.52f, 0.48f, 0.96f));
-    p.air = clamp01 (lin (p.pinkNoiseMix, 0.008f, 0.045f, 0.1f, 0.26f) + p.tone * 0.72f);
+    p.aether = PresetMath::clamp01 (PresetMath::lin (p.cutoff, 850.0f, 6200.0f, 0.18f, 0.88f));
+    p.drift = PresetMath::clamp01 (p.lfo1Depth * 3.2f + (p.delayEnabled ? 0.18f : 0.0f));
+    p.tone = PresetMath::clamp01 (PresetMath::lin (p.cutoff, 850.0f, 6200.0f, 0.15f, 0.95f));
+    p.motion = PresetMath::clamp01 (PresetMath::lin (p.lfo1Rate, 0.025f, 0.28f, 0.15f, 0.85f));
+    p.depth = PresetMath::clamp01 (PresetMath::lin ((float) p.unisonVoices, 4.0f, 8.0f, 0.55f, 0.9f));
+    p.width = PresetMath::clamp01 (PresetMath::lin (p.unisonSpread, 13.0f, 29.0f, 0.5f, 0.98f));
+    p.space = PresetMath::clamp01 (PresetMath::lin (p.reverbMix, 0.28f, 0.52f, 0.48f, 0.96f));
+    p.air = PresetMath::clamp01 (PresetMath::lin (p.pinkNoiseMix, 0.008f, 0.045f, 0.1f, 0.26f) + p.tone * 0.72f);
     p.warmth = 1.0f - p.tone * 0.65f;
-    p.chorusAmount = clamp01 (lin (p.chorusMix, 0.18f, 0.38f, 0.46f, 0.86f));
-    p.reverbAmount = clamp01 (lin (p.reverbMix, 0.22f, 0.46f, 0.5f, 0.92f));
+    p.chorusAmount = PresetMath::clamp01 (PresetMath::lin (p.chorusMix, 0.18f, 0.38f, 0.46f, 0.86f));
+    p.reverbAmount = PresetMath::clamp01 (PresetMath::lin (p.reverbMix, 0.22f, 0.46f, 0.5f, 0.92f));
 
     // Draws that depend on the derived values: a chance is drawn only where it can matter.
     p.ensemble = p.unisonVoices >= 8 || C (0.36f);
@@ -155,8 +152,8 @@ PresetRecord generateFactoryPreset (juce::int64 seed, const juce::String& name, 
     p.dimension = p.delayEnabled || p.width > 0.68f || C (0.24f);
     p.dimensionAmount = p.dimension ? R (0.28f, 0.7f) : 0.0f;
 
-    p.sparkleAmount = clamp01 (R (0.1f, 0.46f) + p.air * 0.18f + p.space * 0.08f);
-    p.glowAmount = clamp01 (R (0.14f, 0.42f) + p.aether * 0.24f + p.air * 0.12f);
+    p.sparkleAmount = PresetMath::clamp01 (R (0.1f, 0.46f) + p.air * 0.18f + p.space * 0.08f);
+    p.glowAmount = PresetMath::clamp01 (R (0.14f, 0.42f) + p.aether * 0.24f + p.air * 0.12f);
     p.breathe = p.motion > 0.58f && C (0.22f);
     p.infinite = p.drift > 0.76f && C (0.18f);
 
@@ -203,22 +200,22 @@ void randomiseHiddenSettings (PresetRecord& p, juce::Random& g)
     const float width = p.width, space = p.space, air = p.air, warmth = p.warmth;
 
     p.auraCharacter = g.nextInt (4);
-    p.auraAmount = clamp01 (R (0.08f, 0.22f) + aether * 0.26f + space * 0.08f);
-    p.auraMorph = clamp01 (R (0.1f, 0.28f) + drift * 0.24f + motion * 0.1f);
+    p.auraAmount = PresetMath::clamp01 (R (0.08f, 0.22f) + aether * 0.26f + space * 0.08f);
+    p.auraMorph = PresetMath::clamp01 (R (0.1f, 0.28f) + drift * 0.24f + motion * 0.1f);
     p.auraRate = PresetMath::clampRange (R (0.018f, 0.085f) + drift * 0.05f + motion * 0.04f, 0.008f, 0.22f);
-    p.harmonicGlowAmount = clamp01 (R (0.05f, 0.16f) + aether * 0.18f + air * 0.12f);
-    p.harmonicTilt = clamp01 (R (0.3f, 0.62f) + air * 0.22f - warmth * 0.08f);
-    p.airTextureAmount = clamp01 (R (0.06f, 0.18f) + air * 0.18f + motion * 0.08f);
-    p.airTextureColor = clamp01 (R (0.28f, 0.62f) + air * 0.24f + tone * 0.1f);
-    p.env2Amount = clamp01 (R (0.14f, 0.34f) + tone * 0.1f + air * 0.05f);
-    p.env2Rate = clamp01 (R (0.18f, 0.54f) + motion * 0.1f);
-    p.env3Amount = clamp01 (R (0.12f, 0.3f) + aether * 0.18f + space * 0.08f);
-    p.env3Rate = clamp01 (R (0.08f, 0.34f) + drift * 0.1f + motion * 0.04f);
-    p.internalMotion1 = clamp01 (R (0.06f, 0.22f) + motion * 0.2f + drift * 0.08f);
-    p.internalMotion2 = clamp01 (R (0.05f, 0.18f) + drift * 0.18f + aether * 0.1f);
-    p.internalMotion3 = clamp01 (R (0.06f, 0.2f) + width * 0.16f + drift * 0.14f);
-    p.slowDriftAmount = clamp01 (R (0.04f, 0.16f) + drift * 0.16f + motion * 0.06f);
-    p.voiceVariation = clamp01 (R (0.05f, 0.16f) + width * 0.1f + depth * 0.14f);
+    p.harmonicGlowAmount = PresetMath::clamp01 (R (0.05f, 0.16f) + aether * 0.18f + air * 0.12f);
+    p.harmonicTilt = PresetMath::clamp01 (R (0.3f, 0.62f) + air * 0.22f - warmth * 0.08f);
+    p.airTextureAmount = PresetMath::clamp01 (R (0.06f, 0.18f) + air * 0.18f + motion * 0.08f);
+    p.airTextureColor = PresetMath::clamp01 (R (0.28f, 0.62f) + air * 0.24f + tone * 0.1f);
+    p.env2Amount = PresetMath::clamp01 (R (0.14f, 0.34f) + tone * 0.1f + air * 0.05f);
+    p.env2Rate = PresetMath::clamp01 (R (0.18f, 0.54f) + motion * 0.1f);
+    p.env3Amount = PresetMath::clamp01 (R (0.12f, 0.3f) + aether * 0.18f + space * 0.08f);
+    p.env3Rate = PresetMath::clamp01 (R (0.08f, 0.34f) + drift * 0.1f + motion * 0.04f);
+    p.internalMotion1 = PresetMath::clamp01 (R (0.06f, 0.22f) + motion * 0.2f + drift * 0.08f);
+    p.internalMotion2 = PresetMath::clamp01 (R (0.05f, 0.18f) + drift * 0.18f + aether * 0.1f);
+    p.internalMotion3 = PresetMath::clamp01 (R (0.06f, 0.2f) + width * 0.16f + drift * 0.14f);
+    p.slowDriftAmount = PresetMath::clamp01 (R (0.04f, 0.16f) + drift * 0.16f + motion * 0.06f);
+    p.voiceVariation = PresetMath::clamp01 (R (0.05f, 0.16f) + width * 0.1f + depth * 0.14f);
 }
 
 void applyBankCharacter (PresetRecord& p, const juce::String& bankName, juce::Random& b)

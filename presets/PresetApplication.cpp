@@ -17,7 +17,10 @@ void NimbrelAudioProcessor::applyPreset (const PresetRecord& preset)
 
     // The seed goes in unchanged, so a record always starts its voices the same way.
     voiceRandom.setSeed (preset.seed);
-    smoothedGain = preset.gain;
+    // The output follower starts inside the gain parameter's range: a record read from a
+    // file may hold any gain, and the follower would take about a second to come down
+    // from it, playing far above full scale until then.
+    smoothedGain = juce::jlimit (0.0f, 1.0f, preset.gain);
 
     // Sees the record's own values, before any parameter has snapped or clamped them.
     applyPatchToEngine();

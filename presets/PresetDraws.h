@@ -2,6 +2,8 @@
 
 #include <juce_core/juce_core.h>
 
+#include <cmath>
+
 /** The draw operations every preset generator is built from. Each takes exactly one draw
     from the generator; all arithmetic is single precision, so a generated sound depends
     only on its seed and the order of the draws. */
@@ -19,14 +21,15 @@ inline bool chance (juce::Random& random, float p) noexcept
     return random.nextFloat() < p;
 }
 
-/** Moves value by up to ±range and keeps it within lo..hi (the lower bound wins when the
-    limits cross, and is tested first). */
+/** Moves value by up to ±range and keeps it within lo..hi (the lower bound is tested first,
+    so it wins when the limits cross). A value that is not a number, which only a damaged
+    preset file can bring, becomes lo: the result is always within the limits. */
 inline float jitter (juce::Random& random, float value, float range, float lo, float hi) noexcept
 {
     const float r = random.nextFloat();
     const float x = (r * (2.0f * range) - range) + value;
 
-    if (lo > x)
+    if (lo > x || std::isnan (x))
         return lo;
 
     if (hi < x)

@@ -187,7 +187,8 @@ public:
     /** Finishes a rendered block in place on channels 0 and 1: band saturation, chorus,
         delay, reverb. Further channels are left alone. */
     void processEffects (juce::AudioBuffer<float>& buffer);
-    /** Sizes the scratch buffer and prepares the chorus, delay lines and reverb; clears their memories. */
+    /** Sizes the scratch buffer and prepares the chorus, delay lines and reverb; clears their memories.
+        Also makes sure the shared morph wavetables exist before the first render pass. */
     void prepareEffects (const juce::dsp::ProcessSpec& spec);
     /** Clears every effect memory (saturation states, chorus, delay lines, reverb); keeps the settings. */
     void resetEffects();

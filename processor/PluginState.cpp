@@ -8,6 +8,16 @@ namespace
 {
 constexpr juce::uint32 stateMagic = 0x21324356; // "VC2!"
 const juce::Identifier presetIndexAttribute { "factoryPresetIndex" };
+
+/** A value tree has no text elements (JUCE asserts on them and drops them): text that a
+    damaged block carries between elements is dropped here first. The depth is bounded by
+    SafeXml's nesting limit. */
+void removeTextElements (juce::XmlElement& element)
+{
+    element.deleteAllTextElements();
+    for (auto* child : element.getChildIterator())
+        removeTextElements (*child);
+}
 } // namespace
 
 void NimbrelAudioProcessor::getStateInformation (juce::MemoryBlock& destData)
@@ -32,11 +42,19 @@ void NimbrelAudioProcessor::setStateInformation (const void* data, int sizeInByt
     if (length <= 0)
         return;
 
-    const auto text = juce::String::fromUTF8 (bytes + 8, juce::jmin (sizeInBytes - 8, length));
+    // Text that is not valid UTF-8 is a damaged block like any other: nothing changes, and
+    // no undecodable bytes are carried into the saved state.
+    const auto* textStart = bytes + 8;
+    const auto textLength = juce::jmin (sizeInBytes - 8, length);
+    if (! juce::CharPointer_UTF8::isValidString (textStart, textLength))
+        return;
+
+    const auto text = juce::String::fromUTF8 (textStart, textLength);
     auto xml = SafeXml::parse (text);
     if (xml == nullptr || ! xml->hasTagName (parameters.state.getType()))
         return;
 
+    removeTextElements (*xml);
     auto tree = juce::ValueTree::fromXml (*xml);
     if (! tree.isValid())
         return;

@@ -2,6 +2,7 @@
 
 #include "engine/effects/BandSaturation.h"
 #include "engine/effects/EffectMix.h"
+#include "engine/oscillators/MorphWavetables.h"
 
 #include <cmath>
 
@@ -158,6 +159,10 @@ void NimbrelAudioProcessor::processReverbStage (juce::AudioBuffer<float>& buffer
 
 void NimbrelAudioProcessor::prepareEffects (const juce::dsp::ProcessSpec& spec)
 {
+    // The morph wavetables are built on first use; prepareToPlay runs this before any render
+    // pass, so the audio thread only ever reads them.
+    getMorphWavetables();
+
     satLowLeft = satLowRight = satMidLeft = satMidRight = 0.0f;
 
     chorus.prepare (spec);

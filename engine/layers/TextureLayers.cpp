@@ -36,6 +36,28 @@ inline float readGrain (double position, float morph)
     return lookupMorphWavetable (twoPi * position, morph);
 }
 
+/** sin (k θ + b) for k = 1, 2, ... by the Chebyshev recurrence: three trig calls for a
+    whole series instead of one per partial. */
+class SineSeries
+{
+public:
+    SineSeries (double step, double offset) noexcept
+        : twoCos (2.0 * std::cos (step)), previous (std::sin (offset - step)), current (std::sin (offset))
+    {
+    }
+
+    float next() noexcept
+    {
+        const auto value = twoCos * current - previous;
+        previous = current;
+        current = value;
+        return (float) value;
+    }
+
+private:
+    double twoCos, previous, current;
+};
+
 /** ln k for the partial stack's 1 / k^e weights, so each weight costs one exp. */
 constexpr float logOfPartial[] = { 0.0f, 0.0f, 0.69314718f, 1.09861229f, 1.38629436f, 1.60943791f,
                                    1.79175947f, 1.94591015f, 2.07944154f, 2.19722458f, 2.30258509f };
@@ -128,6 +150,25 @@ int partialStackCount (double stackFrequency, double sampleRate) noexcept
         return 2;
 
     return juce::jmin (n, 10);
+}
+
+float partialStackSum (double partialPhase, float slowLfoOut, float phaseVariation, double auraLfoPhase, float spreadSeed,
+                       float shimmerDepth, float exponent, int count) noexcept
+{
+    // Both sines of partial k are linear in k: sin (k θ + b) series.
+    SineSeries partials (partialPhase + 0.04 * (double) slowLfoOut, 0.18 * (double) slowLfoOut + 0.6 * (double) phaseVariation);
+    SineSeries shimmer (0.05 * auraLfoPhase + 0.73, 0.25 * auraLfoPhase + 1.2 * (double) spreadSeed);
+
+    float sum = 0.0f, norm = 0.0f;
+
+    for (int k = 1; k <= count; ++k)
+    {
+        const auto w = std::exp (-exponent * logOfPartial[k]);
+        sum += w * partials.next() * (shimmer.next() * shimmerDepth + 1.0f);
+        norm += w;
+    }
+
+    return sum / norm;
 }
 
 //==============================================================================
@@ -293,52 +334,9 @@ float renderPartialStackLayer (SynthVoice& voice, const TextureContext& context)
     const auto count = partialStackCount (stackFrequency, context.sampleRate);
     const auto exponent = clamp01 (0.66f * patch.harmonicTilt + 0.24f * s.air + 0.1f * s.tone) * 1.4f + 1.0f;
     const auto shimmerDepth = 0.18f * s.motion + 0.1f + 0.08f * patch.internalMotion2;
+    auto sum = partialStackSum (voice.partialPhase, context.slowLfoOut, voice.phaseVariation, voice.auraLfoPhase, voice.spreadSeed,
+                                shimmerDepth, exponent, count);
     const auto phase = (float) voice.partialPhase;
-    const auto auraLfo = (float) voice.auraLfoPhase;
-
-    // The weights change only with the exponent, which is fixed for a stretch.
-    struct WeightCache
-    {
-        float exponent = -1.0f;
-        float weights[11] {};
-    };
-    thread_local WeightCache cache;
-
-    if (cache.exponent != exponent)
-    {
-        cache.exponent = exponent;
-        for (int k = 1; k <= 10; ++k)
-            cache.weights[k] = std::exp (-exponent * logOfPartial[k]);
-    }
-
-    // sin (k a + b) for k = 1, 2, ... by rotating a unit phasor by a each step: two sines and
-    // cosines per sample instead of two sines per partial.
-    const auto a1 = phase + 0.04f * context.slowLfoOut;
-    const auto b1 = 0.18f * context.slowLfoOut + 0.6f * voice.phaseVariation;
-    const auto a2 = 0.05f * auraLfo + 0.73f;
-    const auto b2 = 0.25f * auraLfo + 1.2f * voice.spreadSeed;
-    const double step1Cos = std::cos (a1), step1Sin = std::sin (a1);
-    const double step2Cos = std::cos (a2), step2Sin = std::sin (a2);
-    double z1Cos = std::cos (a1 + b1), z1Sin = std::sin (a1 + b1);
-    double z2Cos = std::cos (a2 + b2), z2Sin = std::sin (a2 + b2);
-
-    float sum = 0.0f, norm = 0.0f;
-
-    for (int k = 1; k <= count; ++k)
-    {
-        const auto w = cache.weights[k];
-        sum += w * (float) z1Sin * ((float) z2Sin * shimmerDepth + 1.0f);
-        norm += w;
-
-        const auto next1Cos = z1Cos * step1Cos - z1Sin * step1Sin;
-        z1Sin = z1Sin * step1Cos + z1Cos * step1Sin;
-        z1Cos = next1Cos;
-        const auto next2Cos = z2Cos * step2Cos - z2Sin * step2Sin;
-        z2Sin = z2Sin * step2Cos + z2Cos * step2Sin;
-        z2Cos = next2Cos;
-    }
-
-    sum /= norm;
 
     const auto chorus = clamp01 ((0.34f * s.air + 0.34f * s.tone + 0.22f * s.aether + 0.12f * patch.internalMotion1 - 0.3f) * 1.55f);
 

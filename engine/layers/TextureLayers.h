@@ -44,6 +44,11 @@ float raisedCosine (double x) noexcept;
     0.48 of the sample rate, at least 2 and at most 10. */
 int partialStackCount (double stackFrequency, double sampleRate) noexcept;
 
+/** The normalised partial sum of the partial stack: partials k = 1..count (count 2..10),
+    weighted 1 / k^exponent, each swaying with its own slow sine. */
+float partialStackSum (double partialPhase, float slowLfoOut, float phaseVariation, double auraLfoPhase, float spreadSeed,
+                       float shimmerDepth, float exponent, int count) noexcept;
+
 float renderSubLayer (SynthVoice& voice, const TextureGates& gates) noexcept;
 float renderHarmonicLayer (SynthVoice& voice, const TextureGates& gates) noexcept;
 float renderFlutterLayer (SynthVoice& voice, const TextureGates& gates) noexcept;

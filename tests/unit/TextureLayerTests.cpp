@@ -382,3 +382,35 @@ TEST (TextureLayers, HissDrawsWhiteThenPinkFromTheSharedNoiseStream)
     EXPECT_EQ (processor.noiseState, reference.noiseState);
 }
 } // namespace
+
+namespace
+{
+TEST (TextureLayers, PartialSumMatchesTheTermByTermSum)
+{
+    struct Case { double phase; float slowLfo, phaseVariation; double auraLfo; float spread, depth, exponent; int count; };
+
+    const Case cases[] = {
+        { 0.0, 0.0f, 0.0f, 0.0, 0.0f, 0.1f, 1.0f, 10 },
+        { 1.3, 0.2f, -0.05f, 4.0, 0.7f, 0.28f, 2.4f, 10 },
+        { 6.2, -0.25f, 0.2f, 6.28, -1.0f, 0.2f, 1.7f, 2 },
+        { 3.9, 0.1f, 0.01f, 2.2, 0.3f, 0.36f, 1.0f, 7 },
+    };
+
+    for (const auto& c : cases)
+    {
+        double sum = 0.0, norm = 0.0;
+
+        for (int k = 1; k <= c.count; ++k)
+        {
+            const auto w = 1.0 / std::pow ((double) k, (double) c.exponent);
+            sum += w * std::sin (k * c.phase + (0.04 * k + 0.18) * c.slowLfo + 0.6 * c.phaseVariation)
+                   * (std::sin ((0.05 * k + 0.25) * c.auraLfo + 0.73 * k + 1.2 * c.spread) * c.depth + 1.0);
+            norm += w;
+        }
+
+        EXPECT_NEAR (partialStackSum (c.phase, c.slowLfo, c.phaseVariation, c.auraLfo, c.spread, c.depth, c.exponent, c.count),
+                     sum / norm, 2.0e-6)
+            << c.phase << " " << c.count;
+    }
+}
+} // namespace

@@ -51,7 +51,8 @@ TEST (VoiceFilterPieces, CutoffLimitKeepsStateVariableFiltersBelowNyquist)
     };
 
     for (const auto& c : cases)
-        EXPECT_FLOAT_EQ (limitFilterCutoff (c.cutoff, c.sampleRate), c.expected) << c.cutoff << " Hz at " << c.sampleRate;
+        EXPECT_FLOAT_EQ (limitFilterCutoff (c.cutoff, c.sampleRate), c.expected)
+            << c.cutoff << " Hz at " << c.sampleRate;
 }
 
 TEST (VoiceFilterPieces, RippleFirstStepAndBounds)
