@@ -84,8 +84,14 @@ NimbrelAudioProcessor::VoiceRenderConstants NimbrelAudioProcessor::computeVoiceR
     c.osc2ToneRatio = (double) c.osc2Ratio * (double) c.toneRatio;
 
     for (size_t i = 0; i < voices.size(); ++i)
+    {
         if (voices[i].active)
+        {
             c.keyTrackRatios[i] = std::exp2 ((float) (voices[i].note - 60) * p.filterKeyTrack / 12.0f);
+            c.panSeedSin[i] = std::sin (2.3 * (double) voices[i].spreadSeed);
+            c.panSeedCos[i] = std::cos (2.3 * (double) voices[i].spreadSeed);
+        }
+    }
 
     for (int j = 0; j < c.unison; ++j)
     {
@@ -230,8 +236,15 @@ void NimbrelAudioProcessor::renderVoices (juce::AudioBuffer<float>& view)
         auto right = 0.0f;
         auto anySounding = false;
 
-        for (auto& voice : voices)
+        // The pan movement's slow-LFO angle is shared by every voice: sin (a + b) from the
+        // sine and cosine of each part.
+        const auto panLfoSin = std::sin (0.61 * slowLfoPhase);
+        const auto panLfoCos = std::cos (0.61 * slowLfoPhase);
+
+        for (size_t voiceIndex = 0; voiceIndex < voices.size(); ++voiceIndex)
         {
+            auto& voice = voices[voiceIndex];
+
             if (! voice.active)
                 continue;
 
@@ -323,7 +336,8 @@ void NimbrelAudioProcessor::renderVoices (juce::AudioBuffer<float>& view)
             // Equal-power pan.
             const auto panTarget = juce::jlimit (
                 -0.86f, 0.86f,
-                0.18f * snapshot.drift * (float) std::sin (2.3 * (double) voice.spreadSeed + 0.61 * slowLfoPhase)
+                0.18f * snapshot.drift
+                    * (float) (c.panSeedSin[voiceIndex] * panLfoCos + c.panSeedCos[voiceIndex] * panLfoSin)
                     + (voice.spreadSeed + voice.panOffset) * (0.56f * snapshot.width + 0.16f)
                     + 0.08f * voice.slowDrift * p.slowDriftAmount);
             voice.pan += (panTarget - voice.pan) * c.panRate;
