@@ -159,11 +159,27 @@ float partialStackSum (double partialPhase, float slowLfoOut, float phaseVariati
     SineSeries partials (partialPhase + 0.04 * (double) slowLfoOut, 0.18 * (double) slowLfoOut + 0.6 * (double) phaseVariation);
     SineSeries shimmer (0.05 * auraLfoPhase + 0.73, 0.25 * auraLfoPhase + 1.2 * (double) spreadSeed);
 
+    // The weights change only with the exponent, which is fixed for a stretch: every voice
+    // and sample of it reuses the same ten.
+    struct WeightCache
+    {
+        float exponent = -1.0f;
+        float weights[11] {};
+    };
+    thread_local WeightCache cache;
+
+    if (cache.exponent != exponent)
+    {
+        cache.exponent = exponent;
+        for (int k = 1; k <= 10; ++k)
+            cache.weights[k] = std::exp (-exponent * logOfPartial[k]);
+    }
+
     float sum = 0.0f, norm = 0.0f;
 
     for (int k = 1; k <= count; ++k)
     {
-        const auto w = std::exp (-exponent * logOfPartial[k]);
+        const auto w = cache.weights[k];
         sum += w * partials.next() * (shimmer.next() * shimmerDepth + 1.0f);
         norm += w;
     }
