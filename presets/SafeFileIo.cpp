@@ -1,5 +1,8 @@
 #include "presets/SafeFileIo.h"
 
+#include <cstring>
+#include <limits>
+
 #if ! JUCE_WINDOWS
  #include <cerrno>
  #include <fcntl.h>
@@ -145,7 +148,7 @@ bool replaceFileContent (const juce::File& target, const void* data, std::size_t
         if (! out.openedOk())
             return false;
 
-        written = out.write (data, size);
+        written = size == 0 || out.write (data, size);
         out.flush();
         written = written && out.getStatus().wasOk();
     }

@@ -62,7 +62,10 @@ void NimbrelAudioProcessor::saveFavourites()
     if (file == juce::File())
         return;
 
-    file.replaceWithText (favourites.joinIntoString ("\n"), false, false, "\r\n");
+    // Through our own temporary file rather than File::replaceWithText, which asserts when
+    // the folder cannot be written; here an unwritable file just keeps the list in memory.
+    const auto text = favourites.joinIntoString ("\r\n");
+    SafeFileIo::replaceFileContent (file, text.toRawUTF8(), text.getNumBytesAsUTF8());
 }
 
 void NimbrelAudioProcessor::scanUserPresets()

@@ -10,13 +10,13 @@ NIMBREL_PACKAGES=(
     build-essential cmake ninja-build pkg-config
     juce-modules-source juce-tools
     libgtest-dev googletest libbenchmark-dev
-    xvfb xauth
+    xvfb xauth fonts-dejavu-core
     libfreetype-dev libx11-dev libxext-dev libxrandr-dev libxrender-dev libxinerama-dev libxcursor-dev
-    libpng-dev libjpeg-dev zlib1g-dev
+    libasound2-dev libpng-dev libjpeg-dev zlib1g-dev
 )
 
 log() {
-    printf '\n==> %s\n' "$*"
+    printf '\n==> [%d:%02d] %s\n' $((SECONDS / 60)) $((SECONDS % 60)) "$*"
 }
 
 install_packages() {
@@ -44,10 +44,18 @@ install_packages() {
     fi
 
     log "Installing ${missing[*]}"
-    export DEBIAN_FRONTEND=noninteractive
-    "${sudo[@]}" apt-get update
-    "${sudo[@]}" env DEBIAN_FRONTEND=noninteractive \
-        apt-get install -y --no-install-recommends "${missing[@]}" </dev/null
+    # A mirror that hiccups once should not fail the whole run.
+    local attempt
+    for attempt in 1 2 3; do
+        if "${sudo[@]}" env DEBIAN_FRONTEND=noninteractive apt-get update </dev/null \
+            && "${sudo[@]}" env DEBIAN_FRONTEND=noninteractive \
+                apt-get install -y --no-install-recommends "${missing[@]}" </dev/null; then
+            return 0
+        fi
+        echo "apt-get failed (attempt $attempt of 3)" >&2
+        sleep $((attempt * 10))
+    done
+    return 1
 }
 
 # configure_build DIR [extra cmake arguments...]

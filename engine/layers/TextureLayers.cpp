@@ -1,5 +1,6 @@
 #include "engine/layers/TextureLayers.h"
 
+#include "engine/FastMath.h"
 #include "engine/Phase.h"
 #include "engine/modulators/UnitShaping.h"
 #include "engine/noise/Xorshift.h"
@@ -342,12 +343,12 @@ float renderPartialStackLayer (SynthVoice& voice, const TextureContext& context)
     if (chorus > textureSilenceLevel)
     {
         const auto o = 0.12f * voice.slowDrift * patch.slowDriftAmount + 0.18f * context.slowLfoOut;
-        const auto a = std::tanh ((0.14f * std::sin (o + phase) + sum) * 1.08f);
-        const auto b = std::tanh ((0.14f * std::sin (phase - o) + sum) * 1.08f);
+        const auto a = fastTanh ((0.14f * std::sin (o + phase) + sum) * 1.08f);
+        const auto b = fastTanh ((0.14f * std::sin (phase - o) + sum) * 1.08f);
         sum += ((a + sum + b) / 3.0f - sum) * chorus;
     }
 
-    return std::tanh (1.1f * sum) * level * juce::jlimit (0.55f, 1.35f, 0.25f * s.air + 0.75f + 0.2f * s.tone - 0.08f * s.warmth)
+    return fastTanh (1.1f * sum) * level * juce::jlimit (0.55f, 1.35f, 0.25f * s.air + 0.75f + 0.2f * s.tone - 0.08f * s.warmth)
            * ((0.34f * patch.env3Amount + 0.42f) * voice.env3Follower + 0.2f) * 0.22f;
 }
 
@@ -382,8 +383,10 @@ float renderGranularLayer (SynthVoice& voice, const TextureContext& context)
 
     const auto posA = fractionOf (x * size + voice.grainStarts[0] + jitter + 1.0);
     const auto posB = fractionOf (y * size + voice.grainStarts[1] - jitter + 1.0);
-    const auto windowA = raisedCosine (x);
-    const auto windowB = raisedCosine (y);
+    // The second grain runs half a grain behind: its window is the complement of the first.
+    const auto cosine = 0.5 * std::cos (twoPi * x);
+    const auto windowA = (float) (0.5 - cosine);
+    const auto windowB = (float) (0.5 + cosine);
 
     auto g = (readGrain (posB, voice.grainMorphs[1]) * windowB + readGrain (posA, voice.grainMorphs[0]) * windowA) * 0.92f;
 

@@ -14,8 +14,7 @@ inline juce::File bundleUnderTest()
     if (const char* overridden = std::getenv ("NIMBREL_VST3_BUNDLE"); overridden != nullptr && *overridden != 0)
         return juce::File (overridden);
 
-    // The build passes the folder of the module's binary: Nimbrel.vst3/Contents/<architecture>.
-    return juce::File (NIMBREL_VST3_BINARY_DIR).getParentDirectory().getParentDirectory();
+    return juce::File (NIMBREL_VST3_BUNDLE);
 }
 
 /** Each test loads the module afresh, with HOME at a new temporary folder that the hosted

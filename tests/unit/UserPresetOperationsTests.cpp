@@ -359,3 +359,21 @@ TEST_F (UserPresetOperations, HugeGainInAFileNeverPlaysAboveFullScale)
         EXPECT_LE (result.peak, 2.0f) << gain;
     }
 }
+
+TEST_F (UserPresetOperations, UnwritableFavouritesKeepTheChangeInMemory)
+{
+    // Tests run as root: a plain file where the presets folder should be makes every
+    // write below it fail.
+    const auto folder = presetFolder();
+    ASSERT_TRUE (folder.deleteRecursively());
+    ASSERT_TRUE (folder.replaceWithText ("in the way"));
+
+    const auto key = "F:" + processor.currentPresetName;
+    EXPECT_TRUE (processor.toggleCurrentPresetFavourite());
+    EXPECT_EQ (processor.favourites, juce::StringArray (key));
+    EXPECT_TRUE (processor.isCurrentPresetFavourite());
+    EXPECT_EQ (fileText (folder), "in the way");
+
+    EXPECT_FALSE (processor.toggleCurrentPresetFavourite());
+    EXPECT_TRUE (processor.favourites.isEmpty());
+}
