@@ -116,7 +116,7 @@ NimbrelAudioProcessor::VoiceRenderConstants NimbrelAudioProcessor::computeVoiceR
     c.startRampStep = juce::jlimit (0.0002f, 1.0f, 1.0f / (0.0035f * sr));
     c.panRate = juce::jlimit (0.0003f, 1.0f, 1.0f / (0.012f * sr));
     c.sideRate = juce::jlimit (0.0004f, 1.0f, 1.0f / (0.0075f * sr));
-    c.sideScale = (s.orvastMode ? 0.52f : 0.62f) * (0.28f * s.width + 0.16f + 0.1f * s.motion + 0.06f * p.internalMotion3);
+    c.sideScale = (s.orvastMode ? 0.52f : 0.62f) * (0.28f * s.width + 0.16f + 0.1f * s.motion + 0.06f * clamp01 (p.internalMotion3));
     return c;
 }
 
@@ -150,7 +150,7 @@ void NimbrelAudioProcessor::runControlTick (SynthVoice& voice, const MacroSnapsh
     auto x = c.cutMacro * p.cutoff * juce::jlimit (0.65f, 1.5f, 1.0f + 0.35f * m.lfo2Value + 0.12f * m.rnd2Out)
              * c.keyTrackRatios[(size_t) (&voice - voices.data())]
              * (4.0f * env2Value * p.filterEnvAmount + 1.0f) * (1.0f + voice.cutoffVariation)
-             * ((0.18f * s.tone + 0.18f + 0.08f * s.air) * p.env2Amount * voice.env2Follower + 1.0f);
+             * ((0.18f * s.tone + 0.18f + 0.08f * s.air) * clamp01 (p.env2Amount) * voice.env2Follower + 1.0f);
 
     if (p.velocityToFilter > 0.0f)
         x *= 3.0f * p.velocityToFilter * voice.velocity + 1.0f;
@@ -166,7 +166,7 @@ void NimbrelAudioProcessor::runControlTick (SynthVoice& voice, const MacroSnapsh
         offset += 0.8f * m.lfo2Value * c.lfo2Depth;
 
     if (! c.orvastMode)
-        offset += 0.09f * m.lfo3Out * p.internalMotion1 + 0.08f * voice.slowDrift * p.slowDriftAmount;
+        offset += 0.09f * m.lfo3Out * clamp01 (p.internalMotion1) + 0.08f * voice.slowDrift * clamp01 (p.slowDriftAmount);
 
     if (s.breathe)
         offset += 0.08f * (float) std::sin ((double) voice.spreadSeed + 0.52 * slowLfoPhase);
@@ -339,7 +339,7 @@ void NimbrelAudioProcessor::renderVoices (juce::AudioBuffer<float>& view)
                 0.18f * snapshot.drift
                     * (float) (c.panSeedSin[voiceIndex] * panLfoCos + c.panSeedCos[voiceIndex] * panLfoSin)
                     + (voice.spreadSeed + voice.panOffset) * (0.56f * snapshot.width + 0.16f)
-                    + 0.08f * voice.slowDrift * p.slowDriftAmount);
+                    + 0.08f * voice.slowDrift * clamp01 (p.slowDriftAmount));
             voice.pan += (panTarget - voice.pan) * c.panRate;
             const auto gainLeft = std::sqrt ((1.0f - voice.pan) * 0.5f);
             const auto gainRight = std::sqrt ((1.0f + voice.pan) * 0.5f);
