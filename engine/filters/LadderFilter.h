@@ -5,6 +5,8 @@
 #include <array>
 #include <cmath>
 
+#include "engine/FastMath.h"
+
 /** One sample of the four-stage saturating ladder low-pass.
 
     Each stage follows the saturated output of the one before it; the feedback from the
@@ -20,15 +22,15 @@ inline float processLadder (std::array<float, 4>& stages, float x, float cutoff,
     const auto r = juce::jlimit (0.01f, 2.0f, resonance);
     const auto k = 3.2f * std::pow ((r - 0.01f) / 1.99f, 1.15f);
 
-    auto saturate = [] (float v) { return std::tanh (1.04f * v); };
+    auto saturate = [] (float v) { return fastTanh (1.04f * v); };
 
     auto& [s1, s2, s3, s4] = stages;
-    const auto u = std::tanh (1.18f * (x - k * s4));
+    const auto u = fastTanh (1.18f * (x - k * s4));
 
     s1 = s1 + g * (u - saturate (s1));
     s2 = s2 + g * (saturate (s1) - saturate (s2));
     s3 = s3 + g * (saturate (s2) - saturate (s3));
     s4 = s4 + g * (saturate (s3) - saturate (s4));
 
-    return std::tanh (0.96f * s4);
+    return fastTanh (0.96f * s4);
 }

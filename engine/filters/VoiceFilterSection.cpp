@@ -66,7 +66,7 @@ float NimbrelAudioProcessor::processVoiceFilters (SynthVoice& voice, float x, co
         // The second filter is always a 12 dB low-pass here, with its own cutoff law.
         auto& second = voice.filter2;
         second.setType (SvfType::lowpass);
-        const auto cutoff = normalModeFilter2Cutoff (p.env2Amount, inputs.env2Value, voice.cutoff, snapshot.aether,
+        const auto cutoff = normalModeFilter2Cutoff (juce::jlimit (0.0f, 1.0f, p.env2Amount), inputs.env2Value, voice.cutoff, snapshot.aether,
                                                      inputs.lfo2Value, inputs.rnd2Out);
         setResonanceIfChanged (second, juce::jlimit (0.01f, inputs.resonanceCeiling, 0.86f * voice.resonance));
         setCutoffIfChanged (second, limitFilterCutoff (cutoff, sampleRate));

@@ -4,6 +4,8 @@
 
 #include <cmath>
 
+#include "engine/FastMath.h"
+
 /** The per-sample values the voice filter section reads besides the voice and the snapshot. */
 struct VoiceFilterInputs
 {
@@ -26,11 +28,11 @@ inline float normalModeFilter2Cutoff (float env2Amount, float env2Value, float v
 /** The third filter's "Clip". */
 inline float softClipStage (float y) noexcept
 {
-    return std::tanh (1.18f * y) * 0.94f;
+    return fastTanh (1.18f * y) * 0.94f;
 }
 
 /** The drive-dependent saturation that ends the section in both modes. */
 inline float voiceSaturation (float y, float driveNorm) noexcept
 {
-    return y + (std::tanh (y * (0.85f + 0.6f * driveNorm)) - y) * (0.15f + 0.4f * driveNorm);
+    return y + (fastTanh (y * (0.85f + 0.6f * driveNorm)) - y) * (0.15f + 0.4f * driveNorm);
 }

@@ -97,7 +97,7 @@ float renderEngineLayers (SynthVoice& voice, const MacroSnapshot& s, const Engin
                                     + 0.1f * voice.velocity * settings.velocityToFilter + 0.22f);
         advanceByFrequency (voice.wavetablePhase,
                             (0.36f * s.tone + 0.5f + 0.24f * s.air) * voice.frequency
-                                * std::pow (2.0f, (0.1f * s.aether + 0.08f) * m.lfo3Out / 12.0f),
+                                * std::exp2 ((0.1f * s.aether + 0.08f) * m.lfo3Out / 12.0f),
                             sampleRate);
         sources.wavetable = lookupMorphWavetable (voice.wavetablePhase, morph) * level * 0.24f;
     }
@@ -106,7 +106,7 @@ float renderEngineLayers (SynthVoice& voice, const MacroSnapshot& s, const Engin
     {
         const auto level = clamp01 (0.38f * s.tone + 0.16f + 0.16f * s.depth + 0.14f * settings.internalMotion1);
         const auto base = voice.frequency
-                          * std::pow (2.0f, (2.4f * voice.driftA + 14.0f * (s.tone - 0.5f) + (0.08f * motionSoft + 0.06f) * m.lfo3Out) / 12.0f);
+                          * std::exp2 ((2.4f * voice.driftA + 14.0f * (s.tone - 0.5f) + (0.08f * motionSoft + 0.06f) * m.lfo3Out) / 12.0f);
         advanceByFrequency (voice.sinePhases[0], base, sampleRate);
         advanceByFrequency (voice.sinePhases[1], (0.022f * voice.driftA + 1.507f) * base, sampleRate);
         advanceByFrequency (voice.sinePhases[2], (0.028f * voice.driftB + 2.273f) * base, sampleRate);
@@ -120,7 +120,7 @@ float renderEngineLayers (SynthVoice& voice, const MacroSnapshot& s, const Engin
         const auto level = clamp01 (0.2f * s.tone + 0.08f + 0.15f * s.air + 0.12f * settings.internalMotion2);
         advanceByFrequency (voice.detunedPhase,
                             voice.frequency
-                                * std::pow (2.0f, ((6.0f * motionSoft + 9.0f) * m.lfo3Out + 34.0f * (s.tone - 0.5f) + 18.0f * voice.driftB) / 1200.0f),
+                                * std::exp2 (((6.0f * motionSoft + 9.0f) * m.lfo3Out + 34.0f * (s.tone - 0.5f) + 18.0f * voice.driftB) / 1200.0f),
                             sampleRate);
         sources.detuned = std::sin ((float) voice.detunedPhase) * level * 0.22f;
     }

@@ -1,5 +1,6 @@
 #include "engine/layers/TextureLayers.h"
 
+#include "engine/FastMath.h"
 #include "engine/Phase.h"
 #include "engine/modulators/UnitShaping.h"
 #include "engine/noise/Xorshift.h"
@@ -77,10 +78,10 @@ TextureGates computeTextureGates (const MacroSnapshot& s, const PresetRecord& pa
         if (normal)
         {
             g.harmonicAmount = (0.036f * s.air + 0.01f + 0.022f * s.aether + 0.012f * s.space + 0.01f * s.drift + 0.018f * s.glow)
-                               * (0.55f * patch.auraAmount + 0.45f + 0.22f * s.glow);
+                               * (0.55f * clamp01 (patch.auraAmount) + 0.45f + 0.22f * s.glow);
             g.subAmount = (0.07f * s.warmth + 0.03f + 0.035f * s.depth) * (1.0f - 0.22f * s.air);
             g.flutterAmount = (0.04f * s.airSquared + 0.006f + 0.012f * s.motion + 0.01f * juce::jmax (s.aetherBipolar, 0.0f))
-                              * (0.58f * patch.airTextureAmount + 0.42f);
+                              * (0.58f * clamp01 (patch.airTextureAmount) + 0.42f);
             g.hissLevel = (0.014f * juce::jmax (s.aetherBipolar, 0.0f) + 0.052f * s.airSquared) * (0.5f * s.motion + 0.5f);
         }
         else
@@ -133,7 +134,7 @@ void advanceSlowDrift (SynthVoice& voice, float slowDriftAmount) noexcept
     if (std::abs (voice.slowDriftTarget - voice.slowDrift) < 0.015f)
         voice.slowDriftTarget = nextXorshiftBipolar (voice.randomState);
 
-    voice.slowDrift += (voice.slowDriftTarget - voice.slowDrift) * (0.00032f * slowDriftAmount + 0.00004f);
+    voice.slowDrift += (voice.slowDriftTarget - voice.slowDrift) * (0.00032f * clamp01 (slowDriftAmount) + 0.00004f);
 }
 
 float raisedCosine (double x) noexcept
@@ -158,11 +159,27 @@ float partialStackSum (double partialPhase, float slowLfoOut, float phaseVariati
     SineSeries partials (partialPhase + 0.04 * (double) slowLfoOut, 0.18 * (double) slowLfoOut + 0.6 * (double) phaseVariation);
     SineSeries shimmer (0.05 * auraLfoPhase + 0.73, 0.25 * auraLfoPhase + 1.2 * (double) spreadSeed);
 
+    // The weights change only with the exponent, which is fixed for a stretch: every voice
+    // and sample of it reuses the same ten.
+    struct WeightCache
+    {
+        float exponent = -1.0f;
+        float weights[11] {};
+    };
+    thread_local WeightCache cache;
+
+    if (cache.exponent != exponent)
+    {
+        cache.exponent = exponent;
+        for (int k = 1; k <= 10; ++k)
+            cache.weights[k] = std::exp (-exponent * logOfPartial[k]);
+    }
+
     float sum = 0.0f, norm = 0.0f;
 
     for (int k = 1; k <= count; ++k)
     {
-        const auto w = std::exp (-exponent * logOfPartial[k]);
+        const auto w = cache.weights[k];
         sum += w * partials.next() * (shimmer.next() * shimmerDepth + 1.0f);
         norm += w;
     }
@@ -205,7 +222,7 @@ float renderAuraLayer (SynthVoice& voice, const TextureContext& context) noexcep
     advanceByFrequency (voice.auraLfoPhase, rate, context.sampleRate);
 
     const auto f = 0.5f * sinf (0.9 * (double) voice.slowDrift + voice.auraLfoPhase) + 0.5f;
-    const auto m = (0.22f * f + 0.1f + 0.08f * s.drift + 0.12f * context.slowLfoOut) * patch.auraMorph;
+    const auto m = (0.22f * f + 0.1f + 0.08f * s.drift + 0.12f * context.slowLfoOut) * clamp01 (patch.auraMorph);
 
     int auraShape = 0, coreShape = 4;
     float auraRatio = 1.0f, coreRatio = 2.0f;
@@ -227,8 +244,8 @@ float renderAuraLayer (SynthVoice& voice, const TextureContext& context) noexcep
     const auto x = oscillatorShape (auraShape, (double) voice.phaseVariation * pi + voice.auraPhase, (0.14f * f + 0.86f) * a, b, s.aether);
     const auto y = oscillatorShape (coreShape, voice.corePhase, a, b, s.aether);
 
-    return (0.32f * x + 0.68f * y) * (0.07f * patch.auraMorph + 0.08f + 0.05f * s.glow)
-           * ((0.42f * patch.env3Amount + 0.48f) * voice.env3Follower + 0.16f) * level;
+    return (0.32f * x + 0.68f * y) * (0.07f * clamp01 (patch.auraMorph) + 0.08f + 0.05f * s.glow)
+           * ((0.42f * clamp01 (patch.env3Amount) + 0.48f) * voice.env3Follower + 0.16f) * level;
 }
 
 float renderHarmonicGlowLayer (SynthVoice& voice, const TextureContext& context) noexcept
@@ -245,7 +262,7 @@ float renderHarmonicGlowLayer (SynthVoice& voice, const TextureContext& context)
 
     const auto m = juce::jlimit (-1.0f, 1.0f, (0.45f * patch.slowDriftAmount + 0.55f) * voice.slowDrift + 0.85f * context.slowLfoOut);
     const auto r = clamp01 (0.58f * patch.harmonicTilt + 0.26f * s.air + 0.1f * s.drift + 0.08f * m);
-    const auto u = sinf ((0.22f * patch.internalMotion2 + 0.34f) * voice.auraLfoPhase + 1.7 * (double) voice.spreadSeed)
+    const auto u = sinf ((0.22f * clamp01 (patch.internalMotion2) + 0.34f) * voice.auraLfoPhase + 1.7 * (double) voice.spreadSeed)
                    * (0.04f * s.motion + 0.04f + 0.04f * s.drift);
 
     const auto p = (float) voice.glowPhase;
@@ -255,7 +272,7 @@ float renderHarmonicGlowLayer (SynthVoice& voice, const TextureContext& context)
                      + std::sin (5.0f * p + 1.04f + 0.2f * m) * (0.12f * s.air + 0.08f + 0.06f * r)
                      + std::sin (7.0f * p + 1.77f - 0.14f * m) * (0.04f * s.air + 0.01f + 0.02f * s.drift);
 
-    return sum * (0.08f * r + 0.18f + 0.06f * s.glow) * ((0.3f * patch.env3Amount + 0.56f) * voice.env3Follower + 0.1f) * level;
+    return sum * (0.08f * r + 0.18f + 0.06f * s.glow) * ((0.3f * clamp01 (patch.env3Amount) + 0.56f) * voice.env3Follower + 0.1f) * level;
 }
 
 float renderAirTextureLayer (SynthVoice& voice, const TextureContext& context) noexcept
@@ -276,7 +293,7 @@ float renderAirTextureLayer (SynthVoice& voice, const TextureContext& context) n
     state[1] += (state[0] - state[1]) * (0.01f * k + 0.004f);
 
     return (0.28f * sinf (2.1 * (double) voice.spreadSeed + 0.47 * voice.wobblePhase + 5.0 * (double) context.slowLfoOut) + 0.72f)
-           * (0.18f * voice.flutterNoise + 0.82f * state[1]) * ((0.26f * patch.env2Amount + 0.44f) * voice.env2Follower + 0.14f)
+           * (0.18f * voice.flutterNoise + 0.82f * state[1]) * ((0.26f * clamp01 (patch.env2Amount) + 0.44f) * voice.env2Follower + 0.14f)
            * level * (0.05f * k + 0.06f);
 }
 
@@ -294,10 +311,10 @@ float renderShimmerLayer (SynthVoice& voice, const TextureContext& context)
     // The same phase the wavetable engine source moved earlier in this sample.
     advanceByFrequency (voice.wavetablePhase,
                         (0.4f * s.tone + 0.5f + 0.25f * s.air) * voice.frequency
-                            * (0.012f * voice.slowDrift * patch.slowDriftAmount + 0.02f * context.slowLfoOut + 1.0f),
+                            * (0.012f * voice.slowDrift * clamp01 (patch.slowDriftAmount) + 0.02f * context.slowLfoOut + 1.0f),
                         context.sampleRate);
 
-    const auto morph = clamp01 (0.2f * (0.5f * sinf ((0.45f * patch.internalMotion2 + 0.7f) * voice.auraLfoPhase + 1.5 * (double) voice.spreadSeed) + 0.5f)
+    const auto morph = clamp01 (0.2f * (0.5f * sinf ((0.45f * clamp01 (patch.internalMotion2) + 0.7f) * voice.auraLfoPhase + 1.5 * (double) voice.spreadSeed) + 0.5f)
                                 + 0.58f * s.aether + 0.18f * s.tone + 0.12f * s.air + 0.1f * context.slowLfoOut);
     auto v = lookupMorphWavetable (voice.wavetablePhase, morph);
 
@@ -327,12 +344,12 @@ float renderPartialStackLayer (SynthVoice& voice, const TextureContext& context)
 
     const auto stackFrequency = (0.35f * s.tone + 0.75f + 0.22f * s.aether) * voice.frequency;
     advanceByFrequency (voice.partialPhase,
-                        stackFrequency * (0.012f * voice.slowDrift * patch.slowDriftAmount + 0.018f * context.slowLfoOut + 1.0f),
+                        stackFrequency * (0.012f * voice.slowDrift * clamp01 (patch.slowDriftAmount) + 0.018f * context.slowLfoOut + 1.0f),
                         context.sampleRate);
 
     const auto count = partialStackCount (stackFrequency, context.sampleRate);
     const auto exponent = clamp01 (0.66f * patch.harmonicTilt + 0.24f * s.air + 0.1f * s.tone) * 1.4f + 1.0f;
-    const auto shimmerDepth = 0.18f * s.motion + 0.1f + 0.08f * patch.internalMotion2;
+    const auto shimmerDepth = 0.18f * s.motion + 0.1f + 0.08f * clamp01 (patch.internalMotion2);
     auto sum = partialStackSum (voice.partialPhase, context.slowLfoOut, voice.phaseVariation, voice.auraLfoPhase, voice.spreadSeed,
                                 shimmerDepth, exponent, count);
     const auto phase = (float) voice.partialPhase;
@@ -342,13 +359,13 @@ float renderPartialStackLayer (SynthVoice& voice, const TextureContext& context)
     if (chorus > textureSilenceLevel)
     {
         const auto o = 0.12f * voice.slowDrift * patch.slowDriftAmount + 0.18f * context.slowLfoOut;
-        const auto a = std::tanh ((0.14f * std::sin (o + phase) + sum) * 1.08f);
-        const auto b = std::tanh ((0.14f * std::sin (phase - o) + sum) * 1.08f);
+        const auto a = fastTanh ((0.14f * std::sin (o + phase) + sum) * 1.08f);
+        const auto b = fastTanh ((0.14f * std::sin (phase - o) + sum) * 1.08f);
         sum += ((a + sum + b) / 3.0f - sum) * chorus;
     }
 
-    return std::tanh (1.1f * sum) * level * juce::jlimit (0.55f, 1.35f, 0.25f * s.air + 0.75f + 0.2f * s.tone - 0.08f * s.warmth)
-           * ((0.34f * patch.env3Amount + 0.42f) * voice.env3Follower + 0.2f) * 0.22f;
+    return fastTanh (1.1f * sum) * level * juce::jlimit (0.55f, 1.35f, 0.25f * s.air + 0.75f + 0.2f * s.tone - 0.08f * s.warmth)
+           * ((0.34f * clamp01 (patch.env3Amount) + 0.42f) * voice.env3Follower + 0.2f) * 0.22f;
 }
 
 float renderGranularLayer (SynthVoice& voice, const TextureContext& context)
@@ -382,8 +399,10 @@ float renderGranularLayer (SynthVoice& voice, const TextureContext& context)
 
     const auto posA = fractionOf (x * size + voice.grainStarts[0] + jitter + 1.0);
     const auto posB = fractionOf (y * size + voice.grainStarts[1] - jitter + 1.0);
-    const auto windowA = raisedCosine (x);
-    const auto windowB = raisedCosine (y);
+    // The second grain runs half a grain behind: its window is the complement of the first.
+    const auto cosine = 0.5 * std::cos (twoPi * x);
+    const auto windowA = (float) (0.5 - cosine);
+    const auto windowB = (float) (0.5 + cosine);
 
     auto g = (readGrain (posB, voice.grainMorphs[1]) * windowB + readGrain (posA, voice.grainMorphs[0]) * windowA) * 0.92f;
 
@@ -402,7 +421,7 @@ float renderGranularLayer (SynthVoice& voice, const TextureContext& context)
         g += ((gMinus + g + gPlus) / 3.0f - g) * cloud;
     }
 
-    return ((0.22f * patch.env2Amount + 0.32f) * voice.env2Follower + 0.16f) * level * g
+    return ((0.22f * clamp01 (patch.env2Amount) + 0.32f) * voice.env2Follower + 0.16f) * level * g
            * juce::jlimit (0.6f, 1.38f, 0.2f * s.air + 0.74f + 0.18f * s.tone - 0.06f * s.warmth) * 0.3f;
 }
 
@@ -445,7 +464,7 @@ float renderAirDriftLayer (SynthVoice& voice, const TextureContext& context) noe
 
     return level * state[1]
            * (0.26f * sinf ((0.18f * s.motion + 0.33f) * voice.wobblePhase + 3.1 * (double) voice.spreadSeed + 1.3 * (double) context.slowLfoOut) + 0.74f)
-           * ((0.3f * patch.env2Amount + 0.4f) * voice.env2Follower + 0.18f)
+           * ((0.3f * clamp01 (patch.env2Amount) + 0.4f) * voice.env2Follower + 0.18f)
            * juce::jlimit (0.6f, 1.36f, 0.26f * s.air + 0.76f + 0.16f * s.space + 0.1f * s.tone) * 0.24f;
 }
 
@@ -467,7 +486,7 @@ float renderTextureLayers (SynthVoice& voice, const TextureContext& context, con
 
     if (gates.wobbleOn || s.breathe)
         advanceByFrequency (voice.wobblePhase,
-                            (0.012f * context.motionSoft + 0.005f + 0.02f * context.driftSoft + 0.009f * patch.internalMotion3
+                            (0.012f * context.motionSoft + 0.005f + 0.02f * context.driftSoft + 0.009f * clamp01 (patch.internalMotion3)
                              + (s.infinite ? 0.022f : 0.0f))
                                 * (0.35f * voice.rateVariation + 1.0f),
                             sr);
@@ -477,7 +496,7 @@ float renderTextureLayers (SynthVoice& voice, const TextureContext& context, con
 
     const auto wobbleDepth = s.orvastMode
                                  ? 0.03f * s.motionMod + 0.024f * s.driftMod
-                                 : 0.014f * context.motionSoft + 0.01f + 0.012f * context.driftSoft + 0.01f * patch.internalMotion1;
+                                 : 0.014f * context.motionSoft + 0.01f + 0.012f * context.driftSoft + 0.01f * clamp01 (patch.internalMotion1);
     const auto wobble = 1.0f + (float) std::sin ((double) voice.spreadSeed + voice.wobblePhase) * wobbleDepth;
 
     const auto sub = gates.subOn ? renderSubLayer (voice, gates) : 0.0f;

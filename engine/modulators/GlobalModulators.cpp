@@ -106,7 +106,7 @@ ModulatorSetup NimbrelAudioProcessor::computeModulatorSetup (const MacroSnapshot
     setup.env3FollowerRate = juce::jlimit (0.000001f, 1.0f,
                                            1.0f / (sr * ((1.0f - patch.env3Rate) * 3.4f + 0.3f)));
 
-    setup.lfo3Level = 0.45f * patch.lfo3Depth + 0.55f + 0.12f * patch.internalMotion3;
+    setup.lfo3Level = 0.45f * patch.lfo3Depth + 0.55f + 0.12f * clamp01 (patch.internalMotion3);
     return setup;
 }
 

@@ -34,7 +34,17 @@ inline float lookupMorphWavetable (double phase, float morph)
     const auto& tables = getMorphWavetables();
     const auto m = juce::jlimit (0.0f, 1.0f, morph) * 3.0f;
     const auto k = juce::jlimit (0, 3, (int) std::floor (m));
-    const auto u = lookupWavetable (tables[(size_t) k], phase);
-    const auto v = lookupWavetable (tables[(size_t) juce::jmin (k + 1, 3)], phase);
+
+    // The read position is the same in both tables: work it out once (as lookupWavetable does).
+    const auto cycles = phase / juce::MathConstants<double>::twoPi;
+    const auto x = (cycles - std::floor (cycles)) * (double) wavetableSize;
+    const auto i = juce::jlimit (0, wavetableSize - 1, (int) x);
+    const auto next = (i + 1) % wavetableSize;
+    const auto fraction = (float) (x - (double) i);
+
+    const auto& lower = tables[(size_t) k];
+    const auto& upper = tables[(size_t) juce::jmin (k + 1, 3)];
+    const auto u = lower[(size_t) i] + (lower[(size_t) next] - lower[(size_t) i]) * fraction;
+    const auto v = upper[(size_t) i] + (upper[(size_t) next] - upper[(size_t) i]) * fraction;
     return u + (v - u) * (m - (float) k);
 }

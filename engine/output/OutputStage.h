@@ -4,6 +4,8 @@
 
 #include <cmath>
 
+#include "engine/FastMath.h"
+
 /** The small pieces of the per-sample output stage, each on its own so it can be
     checked alone. The processor's finishOutputSample strings them together. */
 
@@ -11,10 +13,10 @@
 inline float driveAndSoftClip (float x, float driveGain, float driveNorm, bool softClip) noexcept
 {
     const auto d = 1.0f - 0.14f * driveNorm;
-    auto y = std::tanh (driveGain * d * x * 0.96f);
+    auto y = fastTanh (driveGain * d * x * 0.96f);
 
     if (softClip)
-        y = 0.98f * std::tanh (1.02f * y);
+        y = 0.98f * fastTanh (1.02f * y);
 
     return y;
 }

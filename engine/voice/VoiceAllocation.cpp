@@ -65,7 +65,7 @@ void NimbrelAudioProcessor::noteOn (int note, float velocity)
     if (wasStolen)
         voice.stealOffset = juce::jlimit (-0.08f, 0.08f, lastOutput);
 
-    voice.pulseWidth = patch.pulseWidth;
+    voice.pulseWidth = juce::jlimit (0.0f, 1.0f, patch.pulseWidth);
     voice.cutoff = patch.cutoff;
     voice.resonance = patch.resonance;
 
@@ -82,7 +82,7 @@ void NimbrelAudioProcessor::noteOn (int note, float velocity)
         {
             for (int i = 0; i < copies; ++i)
             {
-                const auto phase = ((double) i / (double) (copies - 1) - 0.5) * twoPi * (double) patch.unisonPhaseWidth;
+                const auto phase = ((double) i / (double) (copies - 1) - 0.5) * twoPi * (double) juce::jlimit (0.0f, 1.0f, patch.unisonPhaseWidth);
                 voice.osc1Phases[(size_t) i] = phase;
                 voice.osc2Phases[(size_t) i] = 1.37 * phase;
             }

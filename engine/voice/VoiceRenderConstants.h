@@ -20,6 +20,10 @@ struct NimbrelAudioProcessor::VoiceRenderConstants
     float fine = 0.0f;       // "osc1Fine" in semitones
     float osc2Ratio = 1.0f;
     float toneRatio = 1.0f; // oscillator 2's tone transposition
+    double osc2ToneRatio = 1.0; // osc2Ratio × toneRatio
+    std::array<double, SynthVoice::maxUnison> spreadRatios {}; // each copy's unison spread as a frequency ratio
+    std::array<float, NimbrelAudioProcessor::numVoices> keyTrackRatios {}; // per active voice: key tracking as a cutoff ratio
+    std::array<double, NimbrelAudioProcessor::numVoices> panSeedSin {}, panSeedCos {}; // per active voice: its pan angle
     float cutMacro = 1.0f;
     float rMax = 2.35f;
     float outDrive = 1.0f;

@@ -1,5 +1,6 @@
 #include "engine/voice/VoiceRenderConstants.h"
 
+#include "engine/FastMath.h"
 #include "engine/Phase.h"
 #include "engine/filters/CutoffLimit.h"
 #include "engine/filters/VoiceFilterSection.h"
@@ -16,6 +17,15 @@ constexpr int reducedUnisonVoiceCount = 10;
 bool hasRoute (int targetMask, int route) noexcept
 {
     return (targetMask & route) != 0;
+}
+
+void setFilterCutoffAndResonance (juce::dsp::StateVariableTPTFilter<float>& filter, float cutoffHz, float resonance) noexcept
+{
+    if (filter.getCutoffFrequency() != cutoffHz)
+        filter.setCutoffFrequency (cutoffHz);
+
+    if (filter.getResonance() != resonance)
+        filter.setResonance (resonance);
 }
 
 constexpr int pitchRoute = 1;
@@ -71,6 +81,24 @@ NimbrelAudioProcessor::VoiceRenderConstants NimbrelAudioProcessor::computeVoiceR
     c.rMax = p.filterModel != 0 ? 1.65f : 2.35f;
     c.outDrive = 1.0f - 0.14f * s.driveNorm;
 
+    c.osc2ToneRatio = (double) c.osc2Ratio * (double) c.toneRatio;
+
+    for (size_t i = 0; i < voices.size(); ++i)
+    {
+        if (voices[i].active)
+        {
+            c.keyTrackRatios[i] = std::exp2 ((float) (voices[i].note - 60) * p.filterKeyTrack / 12.0f);
+            c.panSeedSin[i] = std::sin (2.3 * (double) voices[i].spreadSeed);
+            c.panSeedCos[i] = std::cos (2.3 * (double) voices[i].spreadSeed);
+        }
+    }
+
+    for (int j = 0; j < c.unison; ++j)
+    {
+        const auto pos = c.unison >= 2 ? (float) j / (float) (c.unison - 1) * 2.0f - 1.0f : 0.0f;
+        c.spreadRatios[(size_t) j] = std::exp2 ((double) (pos * s.effectiveSpread / 1200.0f) / 12.0);
+    }
+
     c.lfo1Depth = p.lfo1Depth;
     c.lfo2Depth = p.lfo2Depth;
     c.lfo1Pitch = hasRoute (p.lfo1Target, pitchRoute);
@@ -88,7 +116,7 @@ NimbrelAudioProcessor::VoiceRenderConstants NimbrelAudioProcessor::computeVoiceR
     c.startRampStep = juce::jlimit (0.0002f, 1.0f, 1.0f / (0.0035f * sr));
     c.panRate = juce::jlimit (0.0003f, 1.0f, 1.0f / (0.012f * sr));
     c.sideRate = juce::jlimit (0.0004f, 1.0f, 1.0f / (0.0075f * sr));
-    c.sideScale = (s.orvastMode ? 0.52f : 0.62f) * (0.28f * s.width + 0.16f + 0.1f * s.motion + 0.06f * p.internalMotion3);
+    c.sideScale = (s.orvastMode ? 0.52f : 0.62f) * (0.28f * s.width + 0.16f + 0.1f * s.motion + 0.06f * clamp01 (p.internalMotion3));
     return c;
 }
 
@@ -106,23 +134,23 @@ void NimbrelAudioProcessor::runControlTick (SynthVoice& voice, const MacroSnapsh
                                      (0.007f * s.aether + 0.005f + 0.004f * c.modulators.motionSoft) * m.lfo3Out + p1 + p2
                                          + (0.055f * s.motionMod + 0.045f) * m.slowLfoOut);
 
-    // Unison increments. The spread counts in 1/1200 of a semitone, detune and fine in cents.
-    const auto baseIncrement = voice.frequency * c.phaseScale;
+    // Unison increments. The spread counts in 1/1200 of a semitone, detune and fine in cents;
+    // each copy's spread ratio is fixed for the stretch.
+    const auto voiceRatio = (double) std::exp2 ((voice.detuneCents / 100.0f + c.fine + pitch) / 12.0f);
+    const auto baseIncrement = voiceRatio * voice.frequency * c.phaseScale;
 
     for (int j = 0; j < c.unison; ++j)
     {
-        const auto pos = c.unison >= 2 ? (float) j / (float) (c.unison - 1) * 2.0f - 1.0f : 0.0f;
-        const auto semitones = pos * s.effectiveSpread / 1200.0f + voice.detuneCents / 100.0f + c.fine + pitch;
-        const auto increment = (double) std::pow (2.0f, semitones / 12.0f) * baseIncrement;
+        const auto increment = c.spreadRatios[(size_t) j] * baseIncrement;
         voice.osc1Increments[(size_t) j] = increment;
-        voice.osc2Increments[(size_t) j] = (double) c.osc2Ratio * increment * (double) c.toneRatio;
+        voice.osc2Increments[(size_t) j] = increment * c.osc2ToneRatio;
     }
 
     // Cutoff target in Hz. The LFO2 and RND2 factor acts whatever "lfo2Enabled" says.
     auto x = c.cutMacro * p.cutoff * juce::jlimit (0.65f, 1.5f, 1.0f + 0.35f * m.lfo2Value + 0.12f * m.rnd2Out)
-             * std::pow (2.0f, (float) (voice.note - 60) * p.filterKeyTrack / 12.0f)
+             * c.keyTrackRatios[(size_t) (&voice - voices.data())]
              * (4.0f * env2Value * p.filterEnvAmount + 1.0f) * (1.0f + voice.cutoffVariation)
-             * ((0.18f * s.tone + 0.18f + 0.08f * s.air) * p.env2Amount * voice.env2Follower + 1.0f);
+             * ((0.18f * s.tone + 0.18f + 0.08f * s.air) * clamp01 (p.env2Amount) * voice.env2Follower + 1.0f);
 
     if (p.velocityToFilter > 0.0f)
         x *= 3.0f * p.velocityToFilter * voice.velocity + 1.0f;
@@ -138,7 +166,7 @@ void NimbrelAudioProcessor::runControlTick (SynthVoice& voice, const MacroSnapsh
         offset += 0.8f * m.lfo2Value * c.lfo2Depth;
 
     if (! c.orvastMode)
-        offset += 0.09f * m.lfo3Out * p.internalMotion1 + 0.08f * voice.slowDrift * p.slowDriftAmount;
+        offset += 0.09f * m.lfo3Out * clamp01 (p.internalMotion1) + 0.08f * voice.slowDrift * clamp01 (p.slowDriftAmount);
 
     if (s.breathe)
         offset += 0.08f * (float) std::sin ((double) voice.spreadSeed + 0.52 * slowLfoPhase);
@@ -164,13 +192,14 @@ void NimbrelAudioProcessor::runControlTick (SynthVoice& voice, const MacroSnapsh
     voice.cutoff = juce::jlimit (20.0f, 20000.0f, voice.cutoff + (cutoffTarget - voice.cutoff) * 0.0065f);
     voice.resonance = juce::jlimit (0.01f, c.rMax, voice.resonance + (resonanceTarget - voice.resonance) * 0.0065f);
 
+    // Each setter recomputes the coefficients (a tan): set only what changed. In the normal
+    // mode the filter section gives filter 2 its own cutoff and resonance before every
+    // sample it filters, so the values set here would never be heard.
     const auto filterCutoff = limitFilterCutoff (voice.cutoff, sampleRate);
+    setFilterCutoffAndResonance (voice.filter1, filterCutoff, voice.resonance);
 
-    for (auto* filter : { &voice.filter1, &voice.filter2 })
-    {
-        filter->setCutoffFrequency (filterCutoff);
-        filter->setResonance (voice.resonance);
-    }
+    if (c.orvastMode)
+        setFilterCutoffAndResonance (voice.filter2, filterCutoff, voice.resonance);
 }
 
 //==============================================================================
@@ -207,8 +236,15 @@ void NimbrelAudioProcessor::renderVoices (juce::AudioBuffer<float>& view)
         auto right = 0.0f;
         auto anySounding = false;
 
-        for (auto& voice : voices)
+        // The pan movement's slow-LFO angle is shared by every voice: sin (a + b) from the
+        // sine and cosine of each part.
+        const auto panLfoSin = std::sin (0.61 * slowLfoPhase);
+        const auto panLfoCos = std::cos (0.61 * slowLfoPhase);
+
+        for (size_t voiceIndex = 0; voiceIndex < voices.size(); ++voiceIndex)
         {
+            auto& voice = voices[voiceIndex];
+
             if (! voice.active)
                 continue;
 
@@ -230,7 +266,7 @@ void NimbrelAudioProcessor::renderVoices (juce::AudioBuffer<float>& view)
             if (c.economy)
             {
                 advancePhase (voice.corePhase, voice.frequency * c.phaseScale);
-                h = 0.42f * (float) std::sin (voice.corePhase);
+                h = 0.42f * std::sin ((float) voice.corePhase);
             }
             else
             {
@@ -250,7 +286,7 @@ void NimbrelAudioProcessor::renderVoices (juce::AudioBuffer<float>& view)
             const auto hiss = c.gates.hissOn ? renderHissLayer (c.gates) : 0.0f;
 
             const auto driven = (engine + noise + hiss) * 0.75f;
-            const auto x = driven + (std::tanh (c.driveK * driven) / c.driveTanh - driven) * 0.65f * c.driveNorm;
+            const auto x = driven + (fastTanh (c.driveK * driven) / c.driveTanh - driven) * 0.65f * c.driveNorm;
 
             float y = x;
 
@@ -300,9 +336,10 @@ void NimbrelAudioProcessor::renderVoices (juce::AudioBuffer<float>& view)
             // Equal-power pan.
             const auto panTarget = juce::jlimit (
                 -0.86f, 0.86f,
-                0.18f * snapshot.drift * (float) std::sin (2.3 * (double) voice.spreadSeed + 0.61 * slowLfoPhase)
+                0.18f * snapshot.drift
+                    * (float) (c.panSeedSin[voiceIndex] * panLfoCos + c.panSeedCos[voiceIndex] * panLfoSin)
                     + (voice.spreadSeed + voice.panOffset) * (0.56f * snapshot.width + 0.16f)
-                    + 0.08f * voice.slowDrift * p.slowDriftAmount);
+                    + 0.08f * voice.slowDrift * clamp01 (p.slowDriftAmount));
             voice.pan += (panTarget - voice.pan) * c.panRate;
             const auto gainLeft = std::sqrt ((1.0f - voice.pan) * 0.5f);
             const auto gainRight = std::sqrt ((1.0f + voice.pan) * 0.5f);

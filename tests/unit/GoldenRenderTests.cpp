@@ -153,6 +153,7 @@ TEST (GoldenRender, EverySampleMatchesTheStoredRender)
             }
         }
 
+        RecordProperty ("worstDifference" + std::to_string (s), juce::String (worst, 9).toStdString());
         EXPECT_LE (worst, goldenTolerance) << "at frame " << worstIndex / 2 << ", channel " << worstIndex % 2;
         EXPECT_GT (loudest, 0.01f) << "the stored render is silent";
     }

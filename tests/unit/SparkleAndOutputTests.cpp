@@ -2,6 +2,7 @@
 
 #include <limits>
 
+#include "engine/noise/Xorshift.h"
 #include "engine/output/OutputStage.h"
 #include "processor/NimbrelAudioProcessor.h"
 #include "support/TestHome.h"
@@ -286,5 +287,73 @@ TEST_F (OutputStageFixture, SparkleGlintsStayInTheirBand)
     EXPECT_GT (peak, 0.001f);
     EXPECT_GE (lowest, 1900.0);
     EXPECT_LE (highest, 1900.0 + 2800.0 * snapshot.air + 4200.0);
+}
+} // namespace
+
+namespace
+{
+/** A sparkle state whose first draw does (or does not) start a glint at full sparkle. */
+juce::uint32 seedWhoseFirstDrawStartsAGlint (bool starts)
+{
+    const auto threshold = 0.76f - 0.42f; // full sparkle: s³ = 1
+
+    for (juce::uint32 seed = 1;; ++seed)
+    {
+        auto probe = seed;
+        if ((std::abs (nextXorshiftBipolar (probe)) > threshold) == starts)
+            return seed;
+    }
+}
+
+TEST_F (OutputStageFixture, SparkleDecisionDrawsTheGlintInOrder)
+{
+    snapshot.sparkle = 1.0f;
+    snapshot.air = 0.3f;
+    snapshot.width = 0.7f;
+
+    // A decision that starts a glint: then increment, phase, level and pan, then the noise.
+    processor.sparkleState = seedWhoseFirstDrawStartsAGlint (true);
+    processor.sparkleCountdown = 0;
+
+    auto draws = processor.sparkleState;
+    nextXorshiftBipolar (draws); // the decision
+    const auto forIncrement = std::abs (nextXorshiftBipolar (draws));
+    const auto forPhase = std::abs (nextXorshiftBipolar (draws));
+    const auto forLevel = std::abs (nextXorshiftBipolar (draws));
+    const auto forPan = nextXorshiftBipolar (draws);
+    nextXorshiftBipolar (draws); // the glint's noise
+
+    float left = 0.0f, right = 0.0f;
+    processor.renderSparkle (left, right, snapshot, true, 0.0f);
+
+    const auto twoPi = juce::MathConstants<double>::twoPi;
+    const auto increment = (forIncrement * (2800.0f * 0.3f + 4200.0f) + 1900.0f) * twoPi / processor.sampleRate;
+    EXPECT_DOUBLE_EQ (processor.sparkleIncrement, increment);
+
+    auto phase = forPhase * twoPi + increment;
+    if (phase >= twoPi)
+        phase -= twoPi;
+    EXPECT_NEAR (processor.sparklePhase, phase, 1.0e-12);
+
+    const auto decay = juce::jlimit (0.987f, 0.9996f, 0.003f * snapshot.space + 0.994f + 0.002f);
+    EXPECT_FLOAT_EQ (processor.sparkleLevelTarget, (0.08f * forLevel + 0.04f) * decay);
+    EXPECT_FLOAT_EQ (processor.sparklePan, forPan * (0.68f * 0.7f + 0.3f));
+    EXPECT_EQ (processor.sparkleState, draws);
+    EXPECT_NE (left, 0.0f);
+
+    // A decision that starts nothing, with no glint sounding: one draw and silence.
+    processor.sparkleState = seedWhoseFirstDrawStartsAGlint (false);
+    processor.sparkleCountdown = 0;
+    processor.sparkleLevel = processor.sparkleLevelTarget = processor.sparkleOut = 0.0f;
+    draws = processor.sparkleState;
+    nextXorshiftBipolar (draws);
+
+    left = right = 0.0f;
+    processor.renderSparkle (left, right, snapshot, true, 0.0f);
+
+    EXPECT_EQ (processor.sparkleState, draws);
+    EXPECT_GE (processor.sparkleCountdown, 64);
+    EXPECT_EQ (left, 0.0f);
+    EXPECT_EQ (right, 0.0f);
 }
 } // namespace

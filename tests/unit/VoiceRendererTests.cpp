@@ -175,22 +175,38 @@ TEST (VoiceRendererControlPath, CutoffFollowsKeyTrackAndLfo2WhateverItsSwitch)
 
 TEST (VoiceRendererControlPath, FilterCoefficientsStayBelowNyquist)
 {
-    RenderFixture fixture (22050.0, 256);
-    auto& processor = fixture.processor;
-    processor.currentPatch.cutoff = 20000.0f;
-    processor.noteOn (96, 1.0f);
-    auto& voice = processor.voices[0];
-    voice.cutoff = 20000.0f;
+    for (const auto orvast : { false, true })
+    {
+        SCOPED_TRACE (orvast ? "Orvast" : "normal");
+        RenderFixture fixture (22050.0, 256);
+        auto& processor = fixture.processor;
+        processor.currentPatch.cutoff = 20000.0f;
+        processor.noteOn (96, 1.0f);
+        auto& voice = processor.voices[0];
+        voice.cutoff = 20000.0f;
 
-    MacroSnapshot snapshot;
-    snapshot.aetherMod = 1.0f;
-    snapshot.toneBipolar = 1.0f;
-    const auto constants = processor.computeVoiceRenderConstants (snapshot, 1);
-    processor.runControlTick (voice, snapshot, constants, ModulatorFrame {}, 1.0f);
+        MacroSnapshot snapshot;
+        snapshot.orvastMode = orvast;
+        snapshot.aetherMod = 1.0f;
+        snapshot.toneBipolar = 1.0f;
+        const auto constants = processor.computeVoiceRenderConstants (snapshot, 1);
+        processor.runControlTick (voice, snapshot, constants, ModulatorFrame {}, 1.0f);
 
-    EXPECT_EQ (voice.cutoff, 20000.0f);
-    EXPECT_LE (voice.filter1.getCutoffFrequency(), (float) (0.49 * 22050.0) + 0.01f);
-    EXPECT_LE (voice.filter2.getCutoffFrequency(), (float) (0.49 * 22050.0) + 0.01f);
+        EXPECT_EQ (voice.cutoff, 20000.0f);
+        EXPECT_LE (voice.filter1.getCutoffFrequency(), (float) (0.49 * 22050.0) + 0.01f);
+
+        // Filter 2 takes the control cutoff in the Orvast mode; in the normal mode the filter
+        // section sets its own, below Nyquist too.
+        if (orvast)
+        {
+            EXPECT_LE (voice.filter2.getCutoffFrequency(), (float) (0.49 * 22050.0) + 0.01f);
+        }
+
+        juce::MidiBuffer midi;
+        auto block = driver::renderBlock (processor, 256, midi);
+        EXPECT_TRUE (driver::allFinite (block));
+        EXPECT_LT (voice.filter2.getCutoffFrequency(), (float) (0.5 * 22050.0));
+    }
 }
 
 //==============================================================================
