@@ -17,7 +17,7 @@ constexpr int economyVoiceCount = 14;
 /** Advances a phase by a frequency in hertz. */
 inline void advanceByFrequency (double& phase, double frequency, double sampleRate) noexcept
 {
-    advancePhase (phase, frequency * twoPi / sampleRate);
+    advancePhase (phase, frequency * (twoPi / sampleRate));
 }
 
 inline double fractionOf (double x) noexcept
@@ -33,7 +33,7 @@ inline float sinf (double x) noexcept
 /** A 0..1 read position of the granular layer on the morph tables. */
 inline float readGrain (double position, float morph)
 {
-    return lookupMorphWavetable (twoPi * position, morph);
+    return lookupMorphWavetableAtCycles (position, morph);
 }
 
 /** sin (k θ + b) for k = 1, 2, ... by the Chebyshev recurrence: three trig calls for a

@@ -266,7 +266,7 @@ void NimbrelAudioProcessor::renderVoices (juce::AudioBuffer<float>& view)
             if (c.economy)
             {
                 advancePhase (voice.corePhase, voice.frequency * c.phaseScale);
-                h = 0.42f * (float) std::sin (voice.corePhase);
+                h = 0.42f * std::sin ((float) voice.corePhase);
             }
             else
             {

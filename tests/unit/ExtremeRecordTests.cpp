@@ -1,12 +1,12 @@
 #include <gtest/gtest.h>
 
+#include "engine/Phase.h"
 #include "processor/NimbrelAudioProcessor.h"
 #include "support/ProcessorDriver.h"
 #include "support/TestHome.h"
 
 #include <cmath>
 #include <string>
-#include <initializer_list>
 #include <ostream>
 #include <utility>
 #include <vector>
@@ -27,6 +27,9 @@ struct ChordResult
 {
     int nonFiniteSamples = 0;
     double rms = 0.0;
+    // Every oscillator phase of every voice within one turn either side of 0 afterwards:
+    // a start phase far below 0 would never advance back into range.
+    bool phasesBounded = true;
 };
 
 ChordResult playChordForASecond (NimbrelAudioProcessor& instrument)
@@ -62,6 +65,12 @@ ChordResult playChordForASecond (NimbrelAudioProcessor& instrument)
     }
 
     result.rms = count > 0 ? std::sqrt (sumOfSquares / count) : 0.0;
+
+    for (const auto& voice : instrument.voices)
+        for (const auto* phases : { &voice.osc1Phases, &voice.osc2Phases })
+            for (const auto phase : *phases)
+                result.phasesBounded = result.phasesBounded && std::abs (phase) < twoPi;
+
     return result;
 }
 
@@ -78,9 +87,11 @@ public:
     }
 
     /** The default record as a file would give it, with some keys replaced by text,
-        applied the way an imported preset is. */
-    ChordResult play (std::initializer_list<std::pair<const char*, const char*>> keys)
+        applied the way an imported preset is, in the normal or the Orvast mode. */
+    ChordResult play (const std::vector<std::pair<const char*, const char*>>& keys, bool orvastMode = false)
     {
+        driver::setParameter (instrument, "orvastMode", orvastMode ? 1.0f : 0.0f);
+
         auto tree = NimbrelAudioProcessor::presetToTree (PresetRecord {});
         for (const auto& [key, text] : keys)
             tree.setProperty (juce::Identifier (key), juce::String (text), nullptr);
@@ -100,20 +111,33 @@ constexpr double audibleFloor = 1.0e-3;
 // in-range values could make, never a saturated blast.
 constexpr double loudnessCeiling = 0.1;
 
+/** Where a setting is heard: the default record, or one that makes the oscillators'
+    start phases and pulse width audible (the "Blend" shape on both, random phases off,
+    engine layer 1 playing the oscillator mix), in either mode. */
+struct Setting
+{
+    const char* name;
+    std::vector<std::pair<const char*, const char*>> keys;
+    bool orvastMode;
+};
+
+const Setting defaultRecord { "", {}, false };
+const std::vector<std::pair<const char*, const char*>> audibleOscillators {
+    { "waveType", "4" }, { "osc2WaveType", "4" }, { "unisonRandomPhaseEnabled", "0" }, { "engine1Mode", "0" }
+};
+const Setting normalOscillators { "InNormalModeOscillators", audibleOscillators, false };
+const Setting orvastOscillators { "InOrvastModeOscillators", audibleOscillators, true };
+
 struct ExtremeCase
 {
     const char* key;
     const char* text;
-    // A second key that makes the first one matter ("" for none).
-    const char* companionKey;
-    const char* companionText;
+    const Setting* setting;
 };
 
 void PrintTo (const ExtremeCase& c, std::ostream* os)
 {
-    *os << c.key << "=" << c.text;
-    if (*c.companionKey != 0)
-        *os << " with " << c.companionKey << "=" << c.companionText;
+    *os << c.key << "=" << c.text << " " << c.setting->name;
 }
 
 std::vector<ExtremeCase> makeExtremeCases()
@@ -131,12 +155,12 @@ std::vector<ExtremeCase> makeExtremeCases()
     for (const auto* text : { "1e30", "-1e30", "0" })
     {
         for (const auto* key : hiddenSettings)
-            cases.push_back ({ key, text, "", "" });
+            cases.push_back ({ key, text, &defaultRecord });
 
-        // The pulse width is heard only through the "Blend" shape, the fixed start phases
-        // only with random phases off.
-        cases.push_back ({ "pulseWidth", text, "waveType", "4" });
-        cases.push_back ({ "unisonPhaseWidth", text, "unisonRandomPhaseEnabled", "0" });
+        // The default record never plays its oscillators' pulse width or start phases.
+        for (const auto* setting : { &normalOscillators, &orvastOscillators })
+            for (const auto* key : { "pulseWidth", "unisonPhaseWidth" })
+                cases.push_back ({ key, text, setting });
     }
 
     return cases;
@@ -160,17 +184,20 @@ TEST (ExtremeRecords, DefaultRecordSoundsBetweenTheLimits)
     EXPECT_EQ (reference.nonFiniteSamples, 0);
     EXPECT_GT (reference.rms, 4.0 * audibleFloor);
     EXPECT_LT (reference.rms, 0.25 * loudnessCeiling);
+    EXPECT_TRUE (reference.phasesBounded);
 }
 
 TEST_P (ExtremeHiddenSetting, ChordStaysFiniteAndAudible)
 {
     const auto& c = GetParam();
-    const auto result = *c.companionKey != 0 ? sharedPlayer().play ({ { c.key, c.text }, { c.companionKey, c.companionText } })
-                                             : sharedPlayer().play ({ { c.key, c.text } });
+    auto keys = c.setting->keys;
+    keys.emplace_back (c.key, c.text);
+    const auto result = sharedPlayer().play (keys, c.setting->orvastMode);
 
     EXPECT_EQ (result.nonFiniteSamples, 0);
     EXPECT_GT (result.rms, audibleFloor);
     EXPECT_LT (result.rms, loudnessCeiling);
+    EXPECT_TRUE (result.phasesBounded);
 }
 
 INSTANTIATE_TEST_SUITE_P (ExtremeRecords, ExtremeHiddenSetting, ::testing::ValuesIn (makeExtremeCases()),
@@ -179,5 +206,5 @@ INSTANTIATE_TEST_SUITE_P (ExtremeRecords, ExtremeHiddenSetting, ::testing::Value
                               const auto& c = testInfo.param;
                               const std::string text (c.text);
                               const std::string value = text == "1e30" ? "Huge" : text == "-1e30" ? "HugeNegative" : "Zero";
-                              return std::string (c.key) + value + (*c.companionKey != 0 ? "With" + std::string (c.companionKey) : "");
+                              return std::string (c.key) + value + c.setting->name;
                           });
