@@ -11,7 +11,7 @@ namespace
 {
 inline void advanceByFrequency (double& phase, double frequency, double sampleRate) noexcept
 {
-    advancePhase (phase, frequency * twoPi / sampleRate);
+    advancePhase (phase, frequency * (twoPi / sampleRate));
 }
 
 inline int limitMode (int mode) noexcept

@@ -29,14 +29,15 @@ inline float lookupWavetable (const Wavetable& table, double phase) noexcept
 
 /** Reads across the four tables: morph 0, 1/3, 2/3 and 1 hit tables 0 to 3, cross-fading
     linearly between neighbours; morph is limited to 0..1. */
-inline float lookupMorphWavetable (double phase, float morph)
+/** The morph read at a position counted in cycles rather than radians (the granular layer
+    reads by position). */
+inline float lookupMorphWavetableAtCycles (double cycles, float morph)
 {
     const auto& tables = getMorphWavetables();
     const auto m = juce::jlimit (0.0f, 1.0f, morph) * 3.0f;
     const auto k = juce::jlimit (0, 3, (int) std::floor (m));
 
     // The read position is the same in both tables: work it out once (as lookupWavetable does).
-    const auto cycles = phase / juce::MathConstants<double>::twoPi;
     const auto x = (cycles - std::floor (cycles)) * (double) wavetableSize;
     const auto i = juce::jlimit (0, wavetableSize - 1, (int) x);
     const auto next = (i + 1) % wavetableSize;
@@ -47,4 +48,9 @@ inline float lookupMorphWavetable (double phase, float morph)
     const auto u = lower[(size_t) i] + (lower[(size_t) next] - lower[(size_t) i]) * fraction;
     const auto v = upper[(size_t) i] + (upper[(size_t) next] - upper[(size_t) i]) * fraction;
     return u + (v - u) * (m - (float) k);
+}
+
+inline float lookupMorphWavetable (double phase, float morph)
+{
+    return lookupMorphWavetableAtCycles (phase / juce::MathConstants<double>::twoPi, morph);
 }

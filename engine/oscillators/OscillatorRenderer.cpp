@@ -30,6 +30,22 @@ float NimbrelAudioProcessor::renderOscillator (SynthVoice& voice, int oscillator
     const auto c = snapshot.oscEdge;
     auto sum = 0.0f;
 
+    // The morph wave (index 0, and any index the maps do not name) of the normal mode: its
+    // pulse shift is the same for every copy.
+    if (! snapshot.orvastMode && (waveIndex < 1 || waveIndex > 4))
+    {
+        const MorphPulseShift shift (b);
+
+        for (int j = 0; j < copies; ++j)
+        {
+            auto& phase = phases[(size_t) j];
+            sum += morphShapeWithShift (phase, a, b, c, shift);
+            advancePhase (phase, increments[(size_t) j]);
+        }
+
+        return sum / (float) copies;
+    }
+
     for (int j = 0; j < copies; ++j)
     {
         auto& phase = phases[(size_t) j];

@@ -46,7 +46,19 @@ inline float pulseShape (double phase, float width) noexcept
 }
 
 /** The blend behind "Morph": sine, triangle, soft saw and pulse weighted by the three factors. */
-inline float morphShape (double phase, float a, float b, float c) noexcept
+/** The sine and cosine of the morph pulse's shift for a warmth factor b: fixed while b is. */
+struct MorphPulseShift
+{
+    explicit MorphPulseShift (float b) noexcept
+        : angle (juce::MathConstants<float>::pi * (0.28f + 0.16f * b)), sine (std::sin (angle)), cosine (std::cos (angle))
+    {
+    }
+
+    float angle, sine, cosine;
+};
+
+/** morphShape with its pulse shift worked out beforehand (the same value, for many calls). */
+inline float morphShapeWithShift (double phase, float a, float b, float c, const MorphPulseShift& shift) noexcept
 {
     const auto t = (float) phase;
     const auto s = std::sin (t);
@@ -56,13 +68,17 @@ inline float morphShape (double phase, float a, float b, float c) noexcept
     const auto k = juce::jlimit (0.0f, 1.0f, 0.58f * c);
 
     // The pulse's shifted sine by the angle-sum identity, from the sine and cosine above.
-    const auto shift = juce::MathConstants<float>::pi * (0.28f + 0.16f * b);
-    const auto shifted = s * std::cos (shift) + co * std::sin (shift);
+    const auto shifted = s * shift.cosine + co * shift.sine;
     const auto pulse = fastTanh ((s - 0.42f * shifted) * 1.7f);
 
     return fastTanh (0.86f
                      * ((0.62f - 0.2f * l) * s + (0.28f + 0.2f * m) * triangleShape (phase)
                         + (0.18f + 0.36f * l) * softSawFromSinCos (s, co) + 0.18f * k * pulse));
+}
+
+inline float morphShape (double phase, float a, float b, float c) noexcept
+{
+    return morphShapeWithShift (phase, a, b, c, MorphPulseShift (b));
 }
 
 /** One of the five shaped waves by number; a, b, c are the brightness, warmth and edge factors. */
