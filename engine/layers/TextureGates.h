@@ -30,4 +30,8 @@ struct TextureGates
     /** The shimmer has no gate of its own: it may run in the normal mode outside the
         economy state, and then runs whenever its own level allows. */
     bool shimmerAllowed = false;
+
+    /** The partial stack's weights 1 / k^e for k = 1..10 (index 0 unused): the exponent is
+        fixed for a stretch, so they are worked out here once, while partialOn. */
+    float partialWeights[11] {};
 };

@@ -114,6 +114,15 @@ TextureGates computeTextureGates (const MacroSnapshot& s, const PresetRecord& pa
             g.airDriftOn = 0.34f * s.air + 0.18f * s.space + 0.12f * s.motion + 0.14f * patch.airTextureColor + 0.1f * patch.env2Amount
                            > textureSilenceLevel;
             g.shimmerAllowed = true;
+
+            // Per stretch, so no voice or sample pays an exp per partial.
+            if (g.partialOn)
+            {
+                const auto exponent = partialStackExponent (s, patch);
+
+                for (int k = 1; k <= 10; ++k)
+                    g.partialWeights[k] = std::exp (-exponent * logOfPartial[k]);
+            }
         }
     }
 
@@ -152,34 +161,23 @@ int partialStackCount (double stackFrequency, double sampleRate) noexcept
     return juce::jmin (n, 10);
 }
 
+float partialStackExponent (const MacroSnapshot& s, const PresetRecord& patch) noexcept
+{
+    return clamp01 (0.66f * patch.harmonicTilt + 0.24f * s.air + 0.1f * s.tone) * 1.4f + 1.0f;
+}
+
 float partialStackSum (double partialPhase, float slowLfoOut, float phaseVariation, double auraLfoPhase, float spreadSeed,
-                       float shimmerDepth, float exponent, int count) noexcept
+                       float shimmerDepth, float exponent, int count, const float* weights) noexcept
 {
     // Both sines of partial k are linear in k: sin (k θ + b) series.
     SineSeries partials (partialPhase + 0.04 * (double) slowLfoOut, 0.18 * (double) slowLfoOut + 0.6 * (double) phaseVariation);
     SineSeries shimmer (0.05 * auraLfoPhase + 0.73, 0.25 * auraLfoPhase + 1.2 * (double) spreadSeed);
 
-    // The weights change only with the exponent, which is fixed for a stretch: every voice
-    // and sample of it reuses the same ten.
-    struct WeightCache
-    {
-        float exponent = -1.0f;
-        float weights[11] {};
-    };
-    thread_local WeightCache cache;
-
-    if (cache.exponent != exponent)
-    {
-        cache.exponent = exponent;
-        for (int k = 1; k <= 10; ++k)
-            cache.weights[k] = std::exp (-exponent * logOfPartial[k]);
-    }
-
     float sum = 0.0f, norm = 0.0f;
 
     for (int k = 1; k <= count; ++k)
     {
-        const auto w = cache.weights[k];
+        const auto w = weights != nullptr ? weights[k] : std::exp (-exponent * logOfPartial[k]);
         sum += w * partials.next() * (shimmer.next() * shimmerDepth + 1.0f);
         norm += w;
     }
@@ -348,10 +346,10 @@ float renderPartialStackLayer (SynthVoice& voice, const TextureContext& context)
                         context.sampleRate);
 
     const auto count = partialStackCount (stackFrequency, context.sampleRate);
-    const auto exponent = clamp01 (0.66f * patch.harmonicTilt + 0.24f * s.air + 0.1f * s.tone) * 1.4f + 1.0f;
+    const auto exponent = partialStackExponent (s, patch);
     const auto shimmerDepth = 0.18f * s.motion + 0.1f + 0.08f * clamp01 (patch.internalMotion2);
     auto sum = partialStackSum (voice.partialPhase, context.slowLfoOut, voice.phaseVariation, voice.auraLfoPhase, voice.spreadSeed,
-                                shimmerDepth, exponent, count);
+                                shimmerDepth, exponent, count, context.partialWeights);
     const auto phase = (float) voice.partialPhase;
 
     const auto chorus = clamp01 ((0.34f * s.air + 0.34f * s.tone + 0.22f * s.aether + 0.12f * patch.internalMotion1 - 0.3f) * 1.55f);
@@ -506,7 +504,17 @@ float renderTextureLayers (SynthVoice& voice, const TextureContext& context, con
     const auto glow = gates.glowOn ? renderHarmonicGlowLayer (voice, context) : 0.0f;
     const auto airTexture = gates.airTextureOn ? renderAirTextureLayer (voice, context) : 0.0f;
     const auto shimmer = gates.shimmerAllowed ? renderShimmerLayer (voice, context) : 0.0f;
-    const auto partials = gates.partialOn ? renderPartialStackLayer (voice, context) : 0.0f;
+    auto partials = 0.0f;
+
+    if (gates.partialOn)
+    {
+        // Weight 1 is 1 for every exponent: a zero there means gates put together by hand,
+        // without their weights, and the layer works its weights out itself.
+        auto withWeights = context;
+        withWeights.partialWeights = gates.partialWeights[1] > 0.0f ? gates.partialWeights : nullptr;
+        partials = renderPartialStackLayer (voice, withWeights);
+    }
+
     const auto granular = gates.granularOn ? renderGranularLayer (voice, context) : 0.0f;
     const auto airNoise = gates.airNoiseOn ? renderAirNoiseLayer (voice, context) : 0.0f;
     const auto airDrift = gates.airDriftOn ? renderAirDriftLayer (voice, context) : 0.0f;

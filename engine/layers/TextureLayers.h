@@ -25,6 +25,7 @@ struct TextureContext
     float slowLfoOut;
     float motionSoft;
     float driftSoft;
+    const float* partialWeights = nullptr; // the stretch's partial stack weights, when known
 };
 
 /** The level below which (inclusive) a layer or gate costs nothing. */
@@ -44,10 +45,14 @@ float raisedCosine (double x) noexcept;
     0.48 of the sample rate, at least 2 and at most 10. */
 int partialStackCount (double stackFrequency, double sampleRate) noexcept;
 
+/** The partial stack's exponent e of its 1 / k^e weights; fixed for a stretch. */
+float partialStackExponent (const MacroSnapshot& snapshot, const PresetRecord& patch) noexcept;
+
 /** The normalised partial sum of the partial stack: partials k = 1..count (count 2..10),
-    weighted 1 / k^exponent, each swaying with its own slow sine. */
+    weighted 1 / k^exponent, each swaying with its own slow sine. weights, when given, holds
+    those weights already worked out for this exponent (index k for partial k). */
 float partialStackSum (double partialPhase, float slowLfoOut, float phaseVariation, double auraLfoPhase, float spreadSeed,
-                       float shimmerDepth, float exponent, int count) noexcept;
+                       float shimmerDepth, float exponent, int count, const float* weights = nullptr) noexcept;
 
 float renderSubLayer (SynthVoice& voice, const TextureGates& gates) noexcept;
 float renderHarmonicLayer (SynthVoice& voice, const TextureGates& gates) noexcept;

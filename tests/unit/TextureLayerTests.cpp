@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <functional>
 #include <string>
 #include <vector>
@@ -173,6 +174,38 @@ INSTANTIATE_TEST_SUITE_P (
         LayerCase { "partialLevelZero", [] (Rig& r, SynthVoice&) { r.snapshot = makeSilentSnapshot(); r.patch = silentPatch(); },
                     [] (TextureGates& g) { g.partialOn = true; }, "" }),
     [] (const auto& testInfo) { return std::string (testInfo.param.name); });
+
+//==============================================================================
+TEST (TextureLayers, PartialStackWeightsOfTheStretchMatchTheLayersOwn)
+{
+    // The stretch's gates carry the partial weights; gates put together without them must
+    // still give the same layer, for every tilt the weights follow.
+    for (const auto tilt : { 0.0f, 0.4f, 1.0f })
+    {
+        Rig rig;
+        rig.patch.harmonicTilt = tilt;
+        const auto stretchGates = computeTextureGates (rig.snapshot, rig.patch, rig.motionSoft, 4);
+        ASSERT_TRUE (stretchGates.partialOn);
+
+        TextureGates handGates;
+        handGates.partialOn = true;
+        TextureGates stretchPartialOnly = handGates;
+        std::copy (std::begin (stretchGates.partialWeights), std::end (stretchGates.partialWeights),
+                   std::begin (stretchPartialOnly.partialWeights));
+
+        auto withWeights = makeVoice();
+        auto withoutWeights = makeVoice();
+
+        for (int i = 0; i < 64; ++i)
+        {
+            renderTextureLayers (withWeights, rig.context(), stretchPartialOnly, 1.0f);
+            renderTextureLayers (withoutWeights, rig.context(), handGates, 1.0f);
+        }
+
+        EXPECT_NE (withWeights.textureSum, 0.0f) << tilt;
+        EXPECT_FLOAT_EQ (withWeights.textureSum, withoutWeights.textureSum) << tilt;
+    }
+}
 
 //==============================================================================
 TEST (TextureLayers, EconomyStateFreezesEveryLayerAndLetsTheSumDecay)
