@@ -21,23 +21,27 @@ namespace
 {
 constexpr double chordRate = 48000.0;
 constexpr int chordBlock = 512;
+// The faults these records can cause show from the chord's first samples on; a quarter of
+// a second keeps the table quick under the sanitizers, and a short attack has the chord
+// near full level by then.
+constexpr double chordSeconds = 0.25;
 
-/** A chord held for a second; every sample's square summed, non-finite ones counted. */
+/** A chord held for chordSeconds; every sample's square summed, non-finite ones counted. */
 struct ChordResult
 {
     int nonFiniteSamples = 0;
     double rms = 0.0;
-    // Every oscillator phase of every voice within one turn either side of 0 afterwards:
-    // a start phase far below 0 would never advance back into range.
+    // Every phase of every voice within one turn either side of 0 afterwards: a phase
+    // driven far below 0 (a start phase, a negative rate) would never advance back.
     bool phasesBounded = true;
 };
 
-ChordResult playChordForASecond (NimbrelAudioProcessor& instrument)
+ChordResult playChord (NimbrelAudioProcessor& instrument)
 {
     ChordResult result;
     double sumOfSquares = 0.0;
     int count = 0;
-    const int numBlocks = (int) std::ceil (chordRate / chordBlock);
+    const int numBlocks = (int) std::ceil (chordSeconds * chordRate / chordBlock);
 
     for (int block = 0; block < numBlocks; ++block)
     {
@@ -66,10 +70,22 @@ ChordResult playChordForASecond (NimbrelAudioProcessor& instrument)
 
     result.rms = count > 0 ? std::sqrt (sumOfSquares / count) : 0.0;
 
+    const auto bounded = [&result] (double phase) { result.phasesBounded = result.phasesBounded && std::abs (phase) < twoPi; };
+
     for (const auto& voice : instrument.voices)
+    {
         for (const auto* phases : { &voice.osc1Phases, &voice.osc2Phases })
             for (const auto phase : *phases)
-                result.phasesBounded = result.phasesBounded && std::abs (phase) < twoPi;
+                bounded (phase);
+
+        for (const auto phase : voice.sinePhases)
+            bounded (phase);
+
+        for (const auto phase : { voice.corePhase, voice.glowPhase, voice.harmonicPhase, voice.subPhase, voice.wavetablePhase,
+                                  voice.partialPhase, voice.auraPhase, voice.auraLfoPhase, voice.detunedPhase, voice.wobblePhase,
+                                  voice.breathePhase, voice.airNoisePhase })
+            bounded (phase);
+    }
 
     return result;
 }
@@ -93,11 +109,12 @@ public:
         driver::setParameter (instrument, "orvastMode", orvastMode ? 1.0f : 0.0f);
 
         auto tree = NimbrelAudioProcessor::presetToTree (PresetRecord {});
+        tree.setProperty ("attack", "0.05", nullptr);
         for (const auto& [key, text] : keys)
             tree.setProperty (juce::Identifier (key), juce::String (text), nullptr);
 
         instrument.applyPreset (NimbrelAudioProcessor::presetFromTree (tree));
-        return playChordForASecond (instrument);
+        return playChord (instrument);
     }
 
 private:
@@ -107,9 +124,10 @@ private:
 
 // About -60 dBFS: far below any sounding pad, far above the output stage's silence.
 constexpr double audibleFloor = 1.0e-3;
-// About -20 dBFS, some ten times the default chord: an extreme record plays a sound that
-// in-range values could make, never a saturated blast.
-constexpr double loudnessCeiling = 0.1;
+// About -12 dBFS, twice the loudest chord in-range values make here (Orvast copies all in
+// phase): an extreme record plays a sound that in-range values could make, never the
+// saturated blast of a layer driven to 1e26.
+constexpr double loudnessCeiling = 0.25;
 
 /** Where a setting is heard: the default record, or one that makes the oscillators'
     start phases and pulse width audible (the "Blend" shape on both, random phases off,
@@ -183,7 +201,7 @@ TEST (ExtremeRecords, DefaultRecordSoundsBetweenTheLimits)
     const auto reference = sharedPlayer().play ({});
     EXPECT_EQ (reference.nonFiniteSamples, 0);
     EXPECT_GT (reference.rms, 4.0 * audibleFloor);
-    EXPECT_LT (reference.rms, 0.25 * loudnessCeiling);
+    EXPECT_LT (reference.rms, 0.1 * loudnessCeiling);
     EXPECT_TRUE (reference.phasesBounded);
 }
 
