@@ -356,7 +356,7 @@ float renderPartialStackLayer (SynthVoice& voice, const TextureContext& context)
 
     if (chorus > textureSilenceLevel)
     {
-        const auto o = 0.12f * voice.slowDrift * patch.slowDriftAmount + 0.18f * context.slowLfoOut;
+        const auto o = 0.12f * voice.slowDrift * clamp01 (patch.slowDriftAmount) + 0.18f * context.slowLfoOut;
         const auto a = fastTanh ((0.14f * std::sin (o + phase) + sum) * 1.08f);
         const auto b = fastTanh ((0.14f * std::sin (phase - o) + sum) * 1.08f);
         sum += ((a + sum + b) / 3.0f - sum) * chorus;
@@ -393,7 +393,7 @@ float renderGranularLayer (SynthVoice& voice, const TextureContext& context)
     const auto x = voice.grainPosition;
     const auto y = fractionOf (x + 0.5);
     const auto size = juce::jlimit (0.04f, 0.28f, 0.14f * s.space + 0.07f + 0.08f * s.air + 0.04f * motionSoft);
-    const auto jitter = 0.1f * patch.slowDriftAmount * voice.slowDrift + 0.08f * context.slowLfoOut;
+    const auto jitter = 0.1f * clamp01 (patch.slowDriftAmount) * voice.slowDrift + 0.08f * context.slowLfoOut;
 
     const auto posA = fractionOf (x * size + voice.grainStarts[0] + jitter + 1.0);
     const auto posB = fractionOf (y * size + voice.grainStarts[1] - jitter + 1.0);
@@ -438,7 +438,7 @@ float renderAirNoiseLayer (SynthVoice& voice, const TextureContext& context) noe
     state[0] += (0.01f * s.air + 0.0018f + 0.004f * s.motion) * (x - state[0]);
     state[1] += (0.018f * s.tone + 0.01f + 0.008f * s.air) * (x - state[0] - state[1]);
 
-    advanceByFrequency (voice.airNoisePhase, 0.72f * s.motion + 0.18f + 0.36f * patch.internalMotion2 + 0.08f * context.slowLfoOut,
+    advanceByFrequency (voice.airNoisePhase, 0.72f * s.motion + 0.18f + 0.36f * clamp01 (patch.internalMotion2) + 0.08f * context.slowLfoOut,
                         context.sampleRate);
 
     return (0.38f * state[0] + 0.62f * state[1]) * level * (0.24f * sinf (2.4 * (double) voice.spreadSeed + voice.airNoisePhase) + 0.76f)

@@ -31,8 +31,8 @@ struct ChordResult
 {
     int nonFiniteSamples = 0;
     double rms = 0.0;
-    // Every oscillator phase of every voice within one turn either side of 0 afterwards:
-    // a start phase far below 0 would never advance back into range.
+    // Every phase of every voice within one turn either side of 0 afterwards: a phase
+    // driven far below 0 (a start phase, a negative rate) would never advance back.
     bool phasesBounded = true;
 };
 
@@ -70,10 +70,22 @@ ChordResult playChord (NimbrelAudioProcessor& instrument)
 
     result.rms = count > 0 ? std::sqrt (sumOfSquares / count) : 0.0;
 
+    const auto bounded = [&result] (double phase) { result.phasesBounded = result.phasesBounded && std::abs (phase) < twoPi; };
+
     for (const auto& voice : instrument.voices)
+    {
         for (const auto* phases : { &voice.osc1Phases, &voice.osc2Phases })
             for (const auto phase : *phases)
-                result.phasesBounded = result.phasesBounded && std::abs (phase) < twoPi;
+                bounded (phase);
+
+        for (const auto phase : voice.sinePhases)
+            bounded (phase);
+
+        for (const auto phase : { voice.corePhase, voice.glowPhase, voice.harmonicPhase, voice.subPhase, voice.wavetablePhase,
+                                  voice.partialPhase, voice.auraPhase, voice.auraLfoPhase, voice.detunedPhase, voice.wobblePhase,
+                                  voice.breathePhase, voice.airNoisePhase })
+            bounded (phase);
+    }
 
     return result;
 }
