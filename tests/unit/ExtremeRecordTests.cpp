@@ -21,10 +21,10 @@ namespace
 {
 constexpr double chordRate = 48000.0;
 constexpr int chordBlock = 512;
-// The faults these records can cause show from the chord's first samples on; a quarter of
+// The faults these records can cause show from the chord's first samples on; an eighth of
 // a second keeps the table quick under the sanitizers, and a short attack has the chord
-// near full level by then.
-constexpr double chordSeconds = 0.25;
+// sounding by then.
+constexpr double chordSeconds = 0.125;
 
 /** A chord held for chordSeconds; every sample's square summed, non-finite ones counted. */
 struct ChordResult
@@ -129,7 +129,7 @@ constexpr double audibleFloor = 1.0e-3;
 // saturated blast of a layer driven to 1e26.
 constexpr double loudnessCeiling = 0.25;
 
-/** Where a setting is heard: the default record, or one that makes the oscillators'
+/** Where a setting is heard: the default record in either mode, or one that makes the oscillators'
     start phases and pulse width audible (the "Blend" shape on both, random phases off,
     engine layer 1 playing the oscillator mix), in either mode. */
 struct Setting
@@ -140,6 +140,7 @@ struct Setting
 };
 
 const Setting defaultRecord { "", {}, false };
+const Setting defaultRecordOrvast { "InOrvastMode", {}, true };
 const std::vector<std::pair<const char*, const char*>> audibleOscillators {
     { "waveType", "4" }, { "osc2WaveType", "4" }, { "unisonRandomPhaseEnabled", "0" }, { "engine1Mode", "0" }
 };
@@ -151,6 +152,7 @@ struct ExtremeCase
     const char* key;
     const char* text;
     const Setting* setting;
+    double floor = audibleFloor;
 };
 
 void PrintTo (const ExtremeCase& c, std::ostream* os)
@@ -172,14 +174,29 @@ std::vector<ExtremeCase> makeExtremeCases()
 
     for (const auto* text : { "1e30", "-1e30", "0" })
     {
-        for (const auto* key : hiddenSettings)
-            cases.push_back ({ key, text, &defaultRecord });
+        for (const auto* setting : { &defaultRecord, &defaultRecordOrvast })
+            for (const auto* key : hiddenSettings)
+                cases.push_back ({ key, text, setting });
 
         // The default record never plays its oscillators' pulse width or start phases.
         for (const auto* setting : { &normalOscillators, &orvastOscillators })
             for (const auto* key : { "pulseWidth", "unisonPhaseWidth" })
                 cases.push_back ({ key, text, setting });
     }
+
+    // Integers stop reading at the first non-digit, so "1e30" is 1 to them: their extremes
+    // are the saturated limits.
+    for (const auto* text : { "3000000000", "-3000000000" })
+        for (const auto* setting : { &defaultRecord, &defaultRecordOrvast })
+            for (const auto* key : { "seed", "filterMode", "filterModel", "filterSlope", "lfo1Target", "lfo2Target", "auraCharacter" })
+                cases.push_back ({ key, text, setting });
+
+    // "1e30" is filterMode 1, the band-pass: in the Orvast mode, with no texture layers
+    // around it, the low chord comes through near -66 dBFS. Quiet, as that in-range
+    // choice is, yet never silent.
+    for (auto& c : cases)
+        if (std::string (c.key) == "filterMode" && std::string (c.text) == "1e30" && c.setting->orvastMode)
+            c.floor = 0.1 * audibleFloor;
 
     return cases;
 }
@@ -213,7 +230,7 @@ TEST_P (ExtremeHiddenSetting, ChordStaysFiniteAndAudible)
     const auto result = sharedPlayer().play (keys, c.setting->orvastMode);
 
     EXPECT_EQ (result.nonFiniteSamples, 0);
-    EXPECT_GT (result.rms, audibleFloor);
+    EXPECT_GT (result.rms, c.floor);
     EXPECT_LT (result.rms, loudnessCeiling);
     EXPECT_TRUE (result.phasesBounded);
 }
@@ -223,6 +240,10 @@ INSTANTIATE_TEST_SUITE_P (ExtremeRecords, ExtremeHiddenSetting, ::testing::Value
                           {
                               const auto& c = testInfo.param;
                               const std::string text (c.text);
-                              const std::string value = text == "1e30" ? "Huge" : text == "-1e30" ? "HugeNegative" : "Zero";
+                              const std::string value = text == "1e30"          ? "Huge"
+                                                        : text == "-1e30"       ? "HugeNegative"
+                                                        : text == "3000000000"  ? "Saturated"
+                                                        : text == "-3000000000" ? "SaturatedNegative"
+                                                                                : "Zero";
                               return std::string (c.key) + value + c.setting->name;
                           });
