@@ -6,8 +6,9 @@
 #include "support/TestHome.h"
 
 #include <cmath>
-#include <string>
+#include <memory>
 #include <ostream>
+#include <string>
 #include <utility>
 #include <vector>
 
@@ -90,8 +91,8 @@ ChordResult playChord (NimbrelAudioProcessor& instrument)
     return result;
 }
 
-/** One processor for the whole table: applying a record resets the engine, so each case
-    starts from the same state, and the cases do not pay for a construction each. */
+/** A processor that plays record after record: applying a record resets the engine, so
+    each starts from the same state without paying for a construction. */
 class ExtremeRecordPlayer
 {
 public:
@@ -201,21 +202,25 @@ std::vector<ExtremeCase> makeExtremeCases()
     return cases;
 }
 
-ExtremeRecordPlayer& sharedPlayer()
-{
-    static ExtremeRecordPlayer player;
-    return player;
-}
-
+/** One processor for the whole table, gone before the test program shuts JUCE down. */
 class ExtremeHiddenSetting : public ::testing::TestWithParam<ExtremeCase>
 {
+public:
+    static void SetUpTestSuite() { player = std::make_unique<ExtremeRecordPlayer>(); }
+    static void TearDownTestSuite() { player.reset(); }
+
+protected:
+    static std::unique_ptr<ExtremeRecordPlayer> player;
 };
+
+std::unique_ptr<ExtremeRecordPlayer> ExtremeHiddenSetting::player;
 } // namespace
 
 TEST (ExtremeRecords, DefaultRecordSoundsBetweenTheLimits)
 {
     // Without this the audibility checks below could pass on an instrument that is silent anyway.
-    const auto reference = sharedPlayer().play ({});
+    ExtremeRecordPlayer player;
+    const auto reference = player.play ({});
     EXPECT_EQ (reference.nonFiniteSamples, 0);
     EXPECT_GT (reference.rms, 4.0 * audibleFloor);
     EXPECT_LT (reference.rms, 0.1 * loudnessCeiling);
@@ -227,7 +232,7 @@ TEST_P (ExtremeHiddenSetting, ChordStaysFiniteAndAudible)
     const auto& c = GetParam();
     auto keys = c.setting->keys;
     keys.emplace_back (c.key, c.text);
-    const auto result = sharedPlayer().play (keys, c.setting->orvastMode);
+    const auto result = player->play (keys, c.setting->orvastMode);
 
     EXPECT_EQ (result.nonFiniteSamples, 0);
     EXPECT_GT (result.rms, c.floor);
