@@ -6,8 +6,9 @@
 #include "support/TestHome.h"
 
 #include <cmath>
-#include <string>
+#include <memory>
 #include <ostream>
+#include <string>
 #include <utility>
 #include <vector>
 
@@ -21,10 +22,10 @@ namespace
 {
 constexpr double chordRate = 48000.0;
 constexpr int chordBlock = 512;
-// The faults these records can cause show from the chord's first samples on; a quarter of
+// The faults these records can cause show from the chord's first samples on; an eighth of
 // a second keeps the table quick under the sanitizers, and a short attack has the chord
-// near full level by then.
-constexpr double chordSeconds = 0.25;
+// sounding by then.
+constexpr double chordSeconds = 0.125;
 
 /** A chord held for chordSeconds; every sample's square summed, non-finite ones counted. */
 struct ChordResult
@@ -90,8 +91,8 @@ ChordResult playChord (NimbrelAudioProcessor& instrument)
     return result;
 }
 
-/** One processor for the whole table: applying a record resets the engine, so each case
-    starts from the same state, and the cases do not pay for a construction each. */
+/** A processor that plays record after record: applying a record resets the engine, so
+    each starts from the same state without paying for a construction. */
 class ExtremeRecordPlayer
 {
 public:
@@ -129,7 +130,7 @@ constexpr double audibleFloor = 1.0e-3;
 // saturated blast of a layer driven to 1e26.
 constexpr double loudnessCeiling = 0.25;
 
-/** Where a setting is heard: the default record, or one that makes the oscillators'
+/** Where a setting is heard: the default record in either mode, or one that makes the oscillators'
     start phases and pulse width audible (the "Blend" shape on both, random phases off,
     engine layer 1 playing the oscillator mix), in either mode. */
 struct Setting
@@ -140,6 +141,7 @@ struct Setting
 };
 
 const Setting defaultRecord { "", {}, false };
+const Setting defaultRecordOrvast { "InOrvastMode", {}, true };
 const std::vector<std::pair<const char*, const char*>> audibleOscillators {
     { "waveType", "4" }, { "osc2WaveType", "4" }, { "unisonRandomPhaseEnabled", "0" }, { "engine1Mode", "0" }
 };
@@ -151,6 +153,7 @@ struct ExtremeCase
     const char* key;
     const char* text;
     const Setting* setting;
+    double floor = audibleFloor;
 };
 
 void PrintTo (const ExtremeCase& c, std::ostream* os)
@@ -172,8 +175,9 @@ std::vector<ExtremeCase> makeExtremeCases()
 
     for (const auto* text : { "1e30", "-1e30", "0" })
     {
-        for (const auto* key : hiddenSettings)
-            cases.push_back ({ key, text, &defaultRecord });
+        for (const auto* setting : { &defaultRecord, &defaultRecordOrvast })
+            for (const auto* key : hiddenSettings)
+                cases.push_back ({ key, text, setting });
 
         // The default record never plays its oscillators' pulse width or start phases.
         for (const auto* setting : { &normalOscillators, &orvastOscillators })
@@ -181,24 +185,42 @@ std::vector<ExtremeCase> makeExtremeCases()
                 cases.push_back ({ key, text, setting });
     }
 
+    // Integers stop reading at the first non-digit, so "1e30" is 1 to them: their extremes
+    // are the saturated limits.
+    for (const auto* text : { "3000000000", "-3000000000" })
+        for (const auto* setting : { &defaultRecord, &defaultRecordOrvast })
+            for (const auto* key : { "seed", "filterMode", "filterModel", "filterSlope", "lfo1Target", "lfo2Target", "auraCharacter" })
+                cases.push_back ({ key, text, setting });
+
+    // "1e30" is filterMode 1, the band-pass: in the Orvast mode, with no texture layers
+    // around it, the low chord comes through near -66 dBFS. Quiet, as that in-range
+    // choice is, yet never silent.
+    for (auto& c : cases)
+        if (std::string (c.key) == "filterMode" && std::string (c.text) == "1e30" && c.setting->orvastMode)
+            c.floor = 0.1 * audibleFloor;
+
     return cases;
 }
 
-ExtremeRecordPlayer& sharedPlayer()
-{
-    static ExtremeRecordPlayer player;
-    return player;
-}
-
+/** One processor for the whole table, gone before the test program shuts JUCE down. */
 class ExtremeHiddenSetting : public ::testing::TestWithParam<ExtremeCase>
 {
+public:
+    static void SetUpTestSuite() { player = std::make_unique<ExtremeRecordPlayer>(); }
+    static void TearDownTestSuite() { player.reset(); }
+
+protected:
+    static std::unique_ptr<ExtremeRecordPlayer> player;
 };
+
+std::unique_ptr<ExtremeRecordPlayer> ExtremeHiddenSetting::player;
 } // namespace
 
 TEST (ExtremeRecords, DefaultRecordSoundsBetweenTheLimits)
 {
     // Without this the audibility checks below could pass on an instrument that is silent anyway.
-    const auto reference = sharedPlayer().play ({});
+    ExtremeRecordPlayer player;
+    const auto reference = player.play ({});
     EXPECT_EQ (reference.nonFiniteSamples, 0);
     EXPECT_GT (reference.rms, 4.0 * audibleFloor);
     EXPECT_LT (reference.rms, 0.1 * loudnessCeiling);
@@ -210,10 +232,10 @@ TEST_P (ExtremeHiddenSetting, ChordStaysFiniteAndAudible)
     const auto& c = GetParam();
     auto keys = c.setting->keys;
     keys.emplace_back (c.key, c.text);
-    const auto result = sharedPlayer().play (keys, c.setting->orvastMode);
+    const auto result = player->play (keys, c.setting->orvastMode);
 
     EXPECT_EQ (result.nonFiniteSamples, 0);
-    EXPECT_GT (result.rms, audibleFloor);
+    EXPECT_GT (result.rms, c.floor);
     EXPECT_LT (result.rms, loudnessCeiling);
     EXPECT_TRUE (result.phasesBounded);
 }
@@ -223,6 +245,10 @@ INSTANTIATE_TEST_SUITE_P (ExtremeRecords, ExtremeHiddenSetting, ::testing::Value
                           {
                               const auto& c = testInfo.param;
                               const std::string text (c.text);
-                              const std::string value = text == "1e30" ? "Huge" : text == "-1e30" ? "HugeNegative" : "Zero";
+                              const std::string value = text == "1e30"          ? "Huge"
+                                                        : text == "-1e30"       ? "HugeNegative"
+                                                        : text == "3000000000"  ? "Saturated"
+                                                        : text == "-3000000000" ? "SaturatedNegative"
+                                                                                : "Zero";
                               return std::string (c.key) + value + c.setting->name;
                           });
