@@ -31,9 +31,9 @@ inline float sinf (double x) noexcept
 }
 
 /** A 0..1 read position of the granular layer on the morph tables. */
-inline float readGrain (double position, float morph)
+inline float readGrain (const MorphWavetableSet& tables, double position, float morph) noexcept
 {
-    return lookupMorphWavetableAtCycles (position, morph);
+    return lookupMorphWavetableAtCycles (tables, position, morph);
 }
 
 /** sin (k θ + b) for k = 1, 2, ... by the Chebyshev recurrence: three trig calls for a
@@ -314,7 +314,8 @@ float renderShimmerLayer (SynthVoice& voice, const TextureContext& context)
 
     const auto morph = clamp01 (0.2f * (0.5f * sinf ((0.45f * clamp01 (patch.internalMotion2) + 0.7f) * voice.auraLfoPhase + 1.5 * (double) voice.spreadSeed) + 0.5f)
                                 + 0.58f * s.aether + 0.18f * s.tone + 0.12f * s.air + 0.1f * context.slowLfoOut);
-    auto v = lookupMorphWavetable (voice.wavetablePhase, morph);
+    const auto& tables = getMorphWavetables();
+    auto v = lookupMorphWavetable (tables, voice.wavetablePhase, morph);
 
     const auto spread = clamp01 ((0.3f * s.air + 0.42f * s.tone + 0.28f * s.aether + 0.16f * patch.internalMotion2 - 0.34f) * 1.65f);
 
@@ -322,7 +323,7 @@ float renderShimmerLayer (SynthVoice& voice, const TextureContext& context)
     {
         const auto d = (0.22f * s.motion + 0.35f) * voice.frequency * twoPi / context.sampleRate;
         const auto m2 = clamp01 (0.08f * context.slowLfoOut + morph);
-        v += ((lookupMorphWavetable (voice.wavetablePhase - d, m2) + lookupMorphWavetable (voice.wavetablePhase + d, m2) + v) / 3.0f - v)
+        v += ((lookupMorphWavetable (tables, voice.wavetablePhase - d, m2) + lookupMorphWavetable (tables, voice.wavetablePhase + d, m2) + v) / 3.0f - v)
              * spread;
     }
 
@@ -390,6 +391,7 @@ float renderGranularLayer (SynthVoice& voice, const TextureContext& context)
         voice.grainMorphs[1] = clamp01 (0.58f * s.aether + 0.16f * s.tone + 0.12f * s.air + 0.22f * nextXorshiftBipolar (voice.randomState));
     }
 
+    const auto& tables = getMorphWavetables();
     const auto x = voice.grainPosition;
     const auto y = fractionOf (x + 0.5);
     const auto size = juce::jlimit (0.04f, 0.28f, 0.14f * s.space + 0.07f + 0.08f * s.air + 0.04f * motionSoft);
@@ -402,7 +404,7 @@ float renderGranularLayer (SynthVoice& voice, const TextureContext& context)
     const auto windowA = (float) (0.5 - cosine);
     const auto windowB = (float) (0.5 + cosine);
 
-    auto g = (readGrain (posB, voice.grainMorphs[1]) * windowB + readGrain (posA, voice.grainMorphs[0]) * windowA) * 0.92f;
+    auto g = (readGrain (tables, posB, voice.grainMorphs[1]) * windowB + readGrain (tables, posA, voice.grainMorphs[0]) * windowA) * 0.92f;
 
     const auto cloud = clamp01 ((0.3f * s.air + 0.26f * s.tone + 0.24f * motionSoft + 0.2f * patch.internalMotion2 - 0.33f) * 1.7f);
 
@@ -410,11 +412,11 @@ float renderGranularLayer (SynthVoice& voice, const TextureContext& context)
     {
         const auto d = (double) (0.026f * s.space + 0.014f + 0.014f * motionSoft);
         const auto wrap = [] (double position) { return fractionOf (position + 1.0); };
-        const auto gPlus = (readGrain (wrap (posA + d), voice.grainMorphs[0]) * windowA
-                            + readGrain (wrap (posB + d), voice.grainMorphs[1]) * windowB)
+        const auto gPlus = (readGrain (tables, wrap (posA + d), voice.grainMorphs[0]) * windowA
+                            + readGrain (tables, wrap (posB + d), voice.grainMorphs[1]) * windowB)
                            * 0.92f;
-        const auto gMinus = (readGrain (wrap (posA - d), voice.grainMorphs[0]) * windowA
-                             + readGrain (wrap (posB - d), voice.grainMorphs[1]) * windowB)
+        const auto gMinus = (readGrain (tables, wrap (posA - d), voice.grainMorphs[0]) * windowA
+                             + readGrain (tables, wrap (posB - d), voice.grainMorphs[1]) * windowB)
                             * 0.92f;
         g += ((gMinus + g + gPlus) / 3.0f - g) * cloud;
     }

@@ -31,9 +31,8 @@ inline float lookupWavetable (const Wavetable& table, double phase) noexcept
     linearly between neighbours; morph is limited to 0..1. */
 /** The morph read at a position counted in cycles rather than radians (the granular layer
     reads by position). */
-inline float lookupMorphWavetableAtCycles (double cycles, float morph)
+inline float lookupMorphWavetableAtCycles (const MorphWavetableSet& tables, double cycles, float morph) noexcept
 {
-    const auto& tables = getMorphWavetables();
     const auto m = juce::jlimit (0.0f, 1.0f, morph) * 3.0f;
     const auto k = juce::jlimit (0, 3, (int) std::floor (m));
 
@@ -48,6 +47,18 @@ inline float lookupMorphWavetableAtCycles (double cycles, float morph)
     const auto u = lower[(size_t) i] + (lower[(size_t) next] - lower[(size_t) i]) * fraction;
     const auto v = upper[(size_t) i] + (upper[(size_t) next] - upper[(size_t) i]) * fraction;
     return u + (v - u) * (m - (float) k);
+}
+
+inline float lookupMorphWavetableAtCycles (double cycles, float morph)
+{
+    return lookupMorphWavetableAtCycles (getMorphWavetables(), cycles, morph);
+}
+
+/** The morph read at a phase in radians; callers reading several times per sample fetch the
+    tables once and pass them in. */
+inline float lookupMorphWavetable (const MorphWavetableSet& tables, double phase, float morph) noexcept
+{
+    return lookupMorphWavetableAtCycles (tables, phase / juce::MathConstants<double>::twoPi, morph);
 }
 
 inline float lookupMorphWavetable (double phase, float morph)
