@@ -18,6 +18,19 @@ void removeTextElements (juce::XmlElement& element)
     for (auto* child : element.getChildIterator())
         removeTextElements (*child);
 }
+
+/** True when the whole text (white space aside) reads as a number that is finite as a float.
+    JUCE's own reader is used because it ignores the locale, as the saved texts do. */
+bool isFiniteNumberText (const juce::String& text)
+{
+    const auto trimmed = text.trim();
+    if (trimmed.isEmpty())
+        return false;
+
+    auto p = trimmed.getCharPointer();
+    const auto value = (float) juce::CharacterFunctions::readDoubleValue (p);
+    return p.isEmpty() && std::isfinite (value);
+}
 } // namespace
 
 void NimbrelAudioProcessor::getStateInformation (juce::MemoryBlock& destData)
@@ -59,14 +72,11 @@ void NimbrelAudioProcessor::setStateInformation (const void* data, int sizeInByt
     if (! tree.isValid())
         return;
 
-    // A value that is not a finite number keeps the parameter where it is.
+    // A value that is not a finite number (nan, inf, out of range, or no number at all)
+    // keeps the parameter where it is.
     for (auto child : tree)
     {
-        if (! child.hasProperty ("value"))
-            continue;
-
-        const auto value = (float) child.getProperty ("value").toString().getDoubleValue();
-        if (std::isfinite (value))
+        if (! child.hasProperty ("value") || isFiniteNumberText (child.getProperty ("value").toString()))
             continue;
 
         const auto id = child.getProperty ("id").toString();

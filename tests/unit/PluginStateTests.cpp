@@ -170,17 +170,20 @@ TEST_F (PluginStateTest, NonFiniteValuesLeaveTheirParametersWhereTheyAre)
     setPlain (processor, "cutoff", 900.0f);
     setPlain (processor, "resonance", 0.5f);
     setPlain (processor, "aether", 0.9f);
+    setPlain (processor, "decay", 2.5f);
 
     const auto block = makeBlock ("<Parameters factoryPresetIndex=\"1\">"
                                   "<PARAM id=\"cutoff\" value=\"nan\"/>"
                                   "<PARAM id=\"resonance\" value=\"inf\"/>"
                                   "<PARAM id=\"release\" value=\"1e999\"/>"
+                                  "<PARAM id=\"decay\" value=\"abc\"/>"
                                   "<PARAM id=\"aether\" value=\"0.25\"/></Parameters>");
     processor.setStateInformation (block.getData(), (int) block.getSize());
 
     EXPECT_FLOAT_EQ (processor.parameters.getRawParameterValue ("cutoff")->load(), 900.0f);
     EXPECT_FLOAT_EQ (processor.parameters.getRawParameterValue ("resonance")->load(), 0.5f);
     EXPECT_FLOAT_EQ (processor.parameters.getRawParameterValue ("aether")->load(), 0.25f);
+    EXPECT_FLOAT_EQ (processor.parameters.getRawParameterValue ("decay")->load(), 2.5f);
     for (auto* parameter : processor.getParameters())
         EXPECT_TRUE (std::isfinite (parameter->getValue()));
 }

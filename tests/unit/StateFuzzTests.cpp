@@ -326,10 +326,11 @@ TEST_F (StateFuzz, LengthFieldValues)
 TEST_F (StateFuzz, InjectedValuesKeepEveryParameterFiniteAndInRange)
 {
     // Texts that read as no finite number: the parameter keeps its current value.
-    const char* const nonFinite[] = { "nan", "NaN", "-nan", "inf", "-inf", "Infinity", "1e39", "-1e39", "1e400", "-1e999" };
+    const char* const nonFinite[] = { "nan", "NaN", "-nan", "inf", "-inf", "Infinity", "1e39", "-1e39", "1e400", "-1e999",
+                                      "0x10", "", "abc", "12abc", "1.#INF" };
     // Texts that read as finite numbers, some far outside every range: JUCE clamps them.
     const char* const finite[] = { "1e30", "-1e30", "99999999999999999999", "1e-45", "-0", "4.9e-324",
-                                   "0x10", "", "abc", "  5 ", "1.#INF", "3.4028235e38", "-3.4028235e38" };
+                                   "  5 ", "3.4028235e38", "-3.4028235e38" };
 
     // Builds the saved document with one parameter's value replaced.
     auto withValue = [this] (const juce::String& id, const juce::String& value)
