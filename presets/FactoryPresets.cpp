@@ -46,19 +46,8 @@ void NimbrelAudioProcessor::buildFactoryPresets()
     }
 }
 
-PresetRecord generateFactoryPreset (juce::int64 seed, const juce::String& name, const juce::String& category)
+void setFixedGeneratedSettings (PresetRecord& p)
 {
-    PresetRecord p;
-    p.name = name;
-    p.category = category;
-    p.seed = seed;
-    juce::Random g (seed);
-
-    const auto R = [&g] (float lo, float hi) { return randomRange (g, lo, hi); };
-    const auto C = [&g] (float probability) { return chance (g, probability); };
-    const auto N = [&g] (int n) { return g.nextInt (n); };
-
-    // Fixed settings.
     p.filterBypass = false;
     p.filterMode = 0;
     p.filterModel = 0;
@@ -71,6 +60,21 @@ PresetRecord generateFactoryPreset (juce::int64 seed, const juce::String& name, 
     p.chorus = true;
     p.reverb = true;
     p.lfo1Target = 4;
+}
+
+PresetRecord generateFactoryPreset (juce::int64 seed, const juce::String& name, const juce::String& category)
+{
+    PresetRecord p;
+    p.name = name;
+    p.category = category;
+    p.seed = seed;
+    juce::Random g (seed);
+
+    const auto R = [&g] (float lo, float hi) { return randomRange (g, lo, hi); };
+    const auto C = [&g] (float probability) { return chance (g, probability); };
+    const auto N = [&g] (int n) { return g.nextInt (n); };
+
+    setFixedGeneratedSettings (p);
 
     // Main draws. Every statement below takes its draws in the order written; the order
     // defines the sounds, so nothing here may be reordered or merged.

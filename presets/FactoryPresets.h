@@ -4,6 +4,9 @@
 
 /** The factory generator: pure functions of their arguments, no processor state. */
 
+/** The settings every generated preset (factory or inspired) fixes before its first draw. */
+void setFixedGeneratedSettings (PresetRecord& record);
+
 /** Builds one complete record from a generator constructed from seed. */
 PresetRecord generateFactoryPreset (juce::int64 seed, const juce::String& name, const juce::String& category);
 

@@ -43,18 +43,7 @@ PresetRecord generateInspiredPreset (juce::int64 seed, int presetNumber)
     // Replaced by the style's category below; drawn all the same, as it advances the generator.
     p.category = inspiredCategories[(size_t) N (6)];
 
-    p.filterBypass = false;
-    p.filterMode = 0;
-    p.filterModel = 0;
-    p.filterSlope = 0;
-    p.pwmEnabled = false;
-    p.velocityToAmp = 0.0f;
-    p.velocityToFilter = 0.0f;
-    p.glideTime = 0.0f;
-    p.softClipEnabled = true;
-    p.chorus = true;
-    p.reverb = true;
-    p.lfo1Target = 4;
+    setFixedGeneratedSettings (p);
 
     // The factory generator's main draws, with a few wider ranges. The oscillator choices and
     // the values the style redraws are still drawn here: they advance the generator and feed

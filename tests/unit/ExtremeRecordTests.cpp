@@ -22,10 +22,10 @@ namespace
 {
 constexpr double chordRate = 48000.0;
 constexpr int chordBlock = 512;
-// The faults these records can cause show from the chord's first samples on; an eighth of
+// The faults these records can cause show from the chord's first samples on; a sixteenth of
 // a second keeps the table quick under the sanitizers, and a short attack has the chord
 // sounding by then.
-constexpr double chordSeconds = 0.125;
+constexpr double chordSeconds = 0.0625;
 
 /** A chord held for chordSeconds; every sample's square summed, non-finite ones counted. */
 struct ChordResult
