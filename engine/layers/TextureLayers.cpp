@@ -42,8 +42,13 @@ class SineSeries
 {
 public:
     SineSeries (double step, double offset) noexcept
-        : twoCos (2.0 * std::cos (step)), previous (std::sin (offset - step)), current (std::sin (offset))
     {
+        // sin (b - θ) from the sines and cosines of both parts: two sincos calls set up the series.
+        const auto sinStep = std::sin (step), cosStep = std::cos (step);
+        const auto sinOffset = std::sin (offset), cosOffset = std::cos (offset);
+        twoCos = 2.0 * cosStep;
+        previous = sinOffset * cosStep - cosOffset * sinStep;
+        current = sinOffset;
     }
 
     float next() noexcept
