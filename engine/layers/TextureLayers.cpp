@@ -31,9 +31,9 @@ inline float sinf (double x) noexcept
 }
 
 /** A 0..1 read position of the granular layer on the morph tables. */
-inline float readGrain (const MorphWavetableSet& tables, double position, float morph) noexcept
+inline float readGrain (const MorphBlend& grain, double position) noexcept
 {
-    return lookupMorphWavetableAtCycles (tables, position, morph);
+    return lookupMorphBlendAtCycles (grain, position);
 }
 
 /** sin (k θ + b) for k = 1, 2, ... by the Chebyshev recurrence: three trig calls for a
@@ -327,9 +327,10 @@ float renderShimmerLayer (SynthVoice& voice, const TextureContext& context)
     if (spread > textureSilenceLevel)
     {
         const auto d = (0.22f * s.motion + 0.35f) * voice.frequency * twoPi / context.sampleRate;
-        const auto m2 = clamp01 (0.08f * context.slowLfoOut + morph);
-        v += ((lookupMorphWavetable (tables, voice.wavetablePhase - d, m2) + lookupMorphWavetable (tables, voice.wavetablePhase + d, m2) + v) / 3.0f - v)
-             * spread;
+        const auto sides = makeMorphBlend (tables, clamp01 (0.08f * context.slowLfoOut + morph));
+        const auto below = lookupMorphBlendAtCycles (sides, (voice.wavetablePhase - d) / twoPi);
+        const auto above = lookupMorphBlendAtCycles (sides, (voice.wavetablePhase + d) / twoPi);
+        v += ((below + above + v) / 3.0f - v) * spread;
     }
 
     return level * v * juce::jlimit (0.45f, 1.35f, 0.32f * s.tone + 0.72f + 0.24f * s.air - 0.08f * s.warmth) * 0.26f;
@@ -397,6 +398,8 @@ float renderGranularLayer (SynthVoice& voice, const TextureContext& context)
     }
 
     const auto& tables = getMorphWavetables();
+    const auto grainA = makeMorphBlend (tables, voice.grainMorphs[0]);
+    const auto grainB = makeMorphBlend (tables, voice.grainMorphs[1]);
     const auto x = voice.grainPosition;
     const auto y = fractionOf (x + 0.5);
     const auto size = juce::jlimit (0.04f, 0.28f, 0.14f * s.space + 0.07f + 0.08f * s.air + 0.04f * motionSoft);
@@ -409,7 +412,7 @@ float renderGranularLayer (SynthVoice& voice, const TextureContext& context)
     const auto windowA = (float) (0.5 - cosine);
     const auto windowB = (float) (0.5 + cosine);
 
-    auto g = (readGrain (tables, posB, voice.grainMorphs[1]) * windowB + readGrain (tables, posA, voice.grainMorphs[0]) * windowA) * 0.92f;
+    auto g = (readGrain (grainB, posB) * windowB + readGrain (grainA, posA) * windowA) * 0.92f;
 
     const auto cloud = clamp01 ((0.3f * s.air + 0.26f * s.tone + 0.24f * motionSoft + 0.2f * patch.internalMotion2 - 0.33f) * 1.7f);
 
@@ -417,11 +420,11 @@ float renderGranularLayer (SynthVoice& voice, const TextureContext& context)
     {
         const auto d = (double) (0.026f * s.space + 0.014f + 0.014f * motionSoft);
         const auto wrap = [] (double position) { return fractionOf (position + 1.0); };
-        const auto gPlus = (readGrain (tables, wrap (posA + d), voice.grainMorphs[0]) * windowA
-                            + readGrain (tables, wrap (posB + d), voice.grainMorphs[1]) * windowB)
+        const auto gPlus = (readGrain (grainA, wrap (posA + d)) * windowA
+                            + readGrain (grainB, wrap (posB + d)) * windowB)
                            * 0.92f;
-        const auto gMinus = (readGrain (tables, wrap (posA - d), voice.grainMorphs[0]) * windowA
-                             + readGrain (tables, wrap (posB - d), voice.grainMorphs[1]) * windowB)
+        const auto gMinus = (readGrain (grainA, wrap (posA - d)) * windowA
+                             + readGrain (grainB, wrap (posB - d)) * windowB)
                             * 0.92f;
         g += ((gMinus + g + gPlus) / 3.0f - g) * cloud;
     }

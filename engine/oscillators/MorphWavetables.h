@@ -31,22 +31,40 @@ inline float lookupWavetable (const Wavetable& table, double phase) noexcept
     linearly between neighbours; morph is limited to 0..1. */
 /** The morph read at a position counted in cycles rather than radians (the granular layer
     reads by position). */
-inline float lookupMorphWavetableAtCycles (const MorphWavetableSet& tables, double cycles, float morph) noexcept
+/** The pair of neighbouring tables a morph value cross-fades between, for reading one morph
+    at several positions. */
+struct MorphBlend
+{
+    const Wavetable& lower;
+    const Wavetable& upper;
+    float amount;
+};
+
+inline MorphBlend makeMorphBlend (const MorphWavetableSet& tables, float morph) noexcept
 {
     const auto m = juce::jlimit (0.0f, 1.0f, morph) * 3.0f;
     const auto k = juce::jlimit (0, 3, (int) std::floor (m));
+    return { tables[(size_t) k], tables[(size_t) juce::jmin (k + 1, 3)], m - (float) k };
+}
 
+inline float lookupMorphBlendAtCycles (const MorphBlend& blend, double cycles) noexcept
+{
     // The read position is the same in both tables: work it out once (as lookupWavetable does).
     const auto x = (cycles - std::floor (cycles)) * (double) wavetableSize;
     const auto i = juce::jlimit (0, wavetableSize - 1, (int) x);
     const auto next = (i + 1) % wavetableSize;
     const auto fraction = (float) (x - (double) i);
 
-    const auto& lower = tables[(size_t) k];
-    const auto& upper = tables[(size_t) juce::jmin (k + 1, 3)];
+    const auto& lower = blend.lower;
+    const auto& upper = blend.upper;
     const auto u = lower[(size_t) i] + (lower[(size_t) next] - lower[(size_t) i]) * fraction;
     const auto v = upper[(size_t) i] + (upper[(size_t) next] - upper[(size_t) i]) * fraction;
-    return u + (v - u) * (m - (float) k);
+    return u + (v - u) * blend.amount;
+}
+
+inline float lookupMorphWavetableAtCycles (const MorphWavetableSet& tables, double cycles, float morph) noexcept
+{
+    return lookupMorphBlendAtCycles (makeMorphBlend (tables, morph), cycles);
 }
 
 inline float lookupMorphWavetableAtCycles (double cycles, float morph)
