@@ -1,5 +1,7 @@
 #pragma once
 
+#include "engine/oscillators/WaveShapes.h"
+
 /** Which texture layers run in the current stretch, and the levels of the four simple
     ones. Decided once per stretch from the macros, the hidden patch settings, the mode
     and the number of active voices (see computeTextureGates).
@@ -34,4 +36,9 @@ struct TextureGates
     /** The partial stack's weights 1 / k^e for k = 1..10 (index 0 unused): the exponent is
         fixed for a stretch, so they are worked out here once, while partialOn. */
     float partialWeights[11] {};
+
+    /** The aura's morph-wave pulse shift for the stretch's warmth factor, while auraOn
+        (auraPulseShiftSet tells gates put together by hand from worked-out ones). */
+    MorphPulseShift auraPulseShift { 0.0f };
+    bool auraPulseShiftSet = false;
 };

@@ -63,6 +63,12 @@ private:
     double twoCos, previous, current;
 };
 
+/** The aura's warmth factor: fixed for a stretch. */
+inline float auraWarmth (const MacroSnapshot& s) noexcept
+{
+    return clamp01 (0.62f * (1.0f - s.tone) + 0.1f * s.aether);
+}
+
 /** ln k for the partial stack's 1 / k^e weights, so each weight costs one exp. */
 constexpr float logOfPartial[] = { 0.0f, 0.0f, 0.69314718f, 1.09861229f, 1.38629436f, 1.60943791f,
                                    1.79175947f, 1.94591015f, 2.07944154f, 2.19722458f, 2.30258509f };
@@ -119,6 +125,12 @@ TextureGates computeTextureGates (const MacroSnapshot& s, const PresetRecord& pa
             g.airDriftOn = 0.34f * s.air + 0.18f * s.space + 0.12f * s.motion + 0.14f * patch.airTextureColor + 0.1f * patch.env2Amount
                            > textureSilenceLevel;
             g.shimmerAllowed = true;
+
+            if (g.auraOn)
+            {
+                g.auraPulseShift = MorphPulseShift (auraWarmth (s));
+                g.auraPulseShiftSet = true;
+            }
 
             // Per stretch, so no voice or sample pays an exp per partial.
             if (g.partialOn)
@@ -242,10 +254,19 @@ float renderAuraLayer (SynthVoice& voice, const TextureContext& context) noexcep
     advanceByFrequency (voice.auraPhase, auraRatio * voice.frequency, context.sampleRate);
 
     const auto a = clamp01 (0.44f * s.air + 0.3f * s.tone + 0.22f * s.aether + 0.3f * s.glow);
-    const auto b = clamp01 (0.62f * (1.0f - s.tone) + 0.1f * s.aether);
+    const auto b = auraWarmth (s);
 
-    const auto x = oscillatorShape (auraShape, (double) voice.phaseVariation * pi + voice.auraPhase, (0.14f * f + 0.86f) * a, b, s.aether);
-    const auto y = oscillatorShape (coreShape, voice.corePhase, a, b, s.aether);
+    // The morph wave's pulse shift depends on b alone: take the stretch's when it is known.
+    const auto shape = [&] (int index, double phase, float brightness)
+    {
+        if (index <= 0 && context.auraPulseShift != nullptr)
+            return morphShapeWithShift (phase, brightness, b, s.aether, *context.auraPulseShift);
+
+        return oscillatorShape (index, phase, brightness, b, s.aether);
+    };
+
+    const auto x = shape (auraShape, (double) voice.phaseVariation * pi + voice.auraPhase, (0.14f * f + 0.86f) * a);
+    const auto y = shape (coreShape, voice.corePhase, a);
 
     return (0.32f * x + 0.68f * y) * (0.07f * clamp01 (patch.auraMorph) + 0.08f + 0.05f * s.glow)
            * ((0.42f * clamp01 (patch.env3Amount) + 0.48f) * voice.env3Follower + 0.16f) * level;
@@ -510,7 +531,15 @@ float renderTextureLayers (SynthVoice& voice, const TextureContext& context, con
     const auto sub = gates.subOn ? renderSubLayer (voice, gates) : 0.0f;
     const auto harmonic = gates.harmonicOn ? renderHarmonicLayer (voice, gates) : 0.0f;
     const auto flutter = gates.flutterOn ? renderFlutterLayer (voice, gates) : 0.0f;
-    const auto aura = gates.auraOn ? renderAuraLayer (voice, context) : 0.0f;
+    auto aura = 0.0f;
+
+    if (gates.auraOn)
+    {
+        auto withShift = context;
+        withShift.auraPulseShift = gates.auraPulseShiftSet ? &gates.auraPulseShift : nullptr;
+        aura = renderAuraLayer (voice, withShift);
+    }
+
     const auto glow = gates.glowOn ? renderHarmonicGlowLayer (voice, context) : 0.0f;
     const auto airTexture = gates.airTextureOn ? renderAirTextureLayer (voice, context) : 0.0f;
     const auto shimmer = gates.shimmerAllowed ? renderShimmerLayer (voice, context) : 0.0f;

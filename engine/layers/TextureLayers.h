@@ -26,6 +26,7 @@ struct TextureContext
     float motionSoft;
     float driftSoft;
     const float* partialWeights = nullptr; // the stretch's partial stack weights, when known
+    const MorphPulseShift* auraPulseShift = nullptr; // the aura's morph pulse shift, when known
 };
 
 /** The level below which (inclusive) a layer or gate costs nothing. */
