@@ -46,6 +46,24 @@ void NimbrelAudioProcessor::buildFactoryPresets()
     }
 }
 
+void drawSecondLfo (PresetRecord& p, juce::Random& g)
+{
+    if (chance (g, 0.35f))
+    {
+        p.lfo2Enabled = true;
+        p.lfo2Target = 1;
+        p.lfo2Rate = randomRange (g, 0.04f, 0.22f);
+        p.lfo2Depth = randomRange (g, 0.01f, 0.07f);
+    }
+    else
+    {
+        p.lfo2Enabled = false;
+        p.lfo2Target = 0;
+        p.lfo2Rate = 0.15f;
+        p.lfo2Depth = 0.0f;
+    }
+}
+
 void setFixedGeneratedSettings (PresetRecord& p)
 {
     p.filterBypass = false;
@@ -121,20 +139,7 @@ PresetRecord generateFactoryPreset (juce::int64 seed, const juce::String& name, 
     p.lfo1Rate = R (0.025f, 0.28f);
     p.lfo1Depth = R (0.07f, 0.24f);
 
-    if (C (0.35f))
-    {
-        p.lfo2Enabled = true;
-        p.lfo2Target = 1;
-        p.lfo2Rate = R (0.04f, 0.22f);
-        p.lfo2Depth = R (0.01f, 0.07f);
-    }
-    else
-    {
-        p.lfo2Enabled = false;
-        p.lfo2Target = 0;
-        p.lfo2Rate = 0.15f;
-        p.lfo2Depth = 0.0f;
-    }
+    drawSecondLfo (p, g);
 
     // Macros and amounts derived from the drawn values (no draws).
     p.aether = PresetMath::clamp01 (PresetMath::lin (p.cutoff, 850.0f, 6200.0f, 0.18f, 0.88f));

@@ -4,6 +4,9 @@
 
 /** The factory generator: pure functions of their arguments, no processor state. */
 
+/** LFO 2 of a generated preset (factory or inspired): on by a chance draw, then its rate and depth. */
+void drawSecondLfo (PresetRecord& record, juce::Random& random);
+
 /** The settings every generated preset (factory or inspired) fixes before its first draw. */
 void setFixedGeneratedSettings (PresetRecord& record);
 

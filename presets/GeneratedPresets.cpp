@@ -98,20 +98,7 @@ PresetRecord generateInspiredPreset (juce::int64 seed, int presetNumber)
         p.delayMix = 0.0f;
     }
 
-    if (C (0.35f))
-    {
-        p.lfo2Enabled = true;
-        p.lfo2Target = 1;
-        p.lfo2Rate = R (0.04f, 0.22f);
-        p.lfo2Depth = R (0.01f, 0.07f);
-    }
-    else
-    {
-        p.lfo2Enabled = false;
-        p.lfo2Target = 0;
-        p.lfo2Rate = 0.15f;
-        p.lfo2Depth = 0.0f;
-    }
+    drawSecondLfo (p, g);
 
     // First derived pass: the hidden settings and the dependent draws are shaped by it.
     p.aether = PresetMath::clamp01 (PresetMath::lin (p.cutoff, 850.0f, 6200.0f, 0.18f, 0.88f));
