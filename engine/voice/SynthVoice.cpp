@@ -20,17 +20,8 @@ void startEnvelope (juce::ADSR& envelope, const juce::ADSR::Parameters& settings
 }
 } // namespace
 
-void SynthVoice::start (int noteNumber, float noteVelocity, double sampleRate, juce::Random& random,
-                        const PresetRecord& patch)
+void SynthVoice::clearSignalState() noexcept
 {
-    note = noteNumber;
-    velocity = juce::jlimit (0.0f, 1.0f, noteVelocity);
-    active = true;
-    released = false;
-    gate = true;
-
-    frequency = 440.0 * std::pow (2.0, (noteNumber - 69) / 12.0);
-
     pulseWidth = 0.5f;
     startRamp = 0.0f;
     stealOffset = 0.0f;
@@ -44,6 +35,20 @@ void SynthVoice::start (int noteNumber, float noteVelocity, double sampleRate, j
     env2Follower = 0.0f;
     env3Follower = 0.0f;
     env3Smoothed = 0.0f;
+}
+
+void SynthVoice::start (int noteNumber, float noteVelocity, double sampleRate, juce::Random& random,
+                        const PresetRecord& patch)
+{
+    note = noteNumber;
+    velocity = juce::jlimit (0.0f, 1.0f, noteVelocity);
+    active = true;
+    released = false;
+    gate = true;
+
+    frequency = 440.0 * std::pow (2.0, (noteNumber - 69) / 12.0);
+
+    clearSignalState();
 
     // The order and number of draws below decide what a preset's seed sounds like:
     // never reorder, add or drop one.
@@ -142,7 +147,6 @@ void SynthVoice::reset()
     osc1Increments.fill (0.0);
     osc2Phases.fill (0.0);
     osc2Increments.fill (0.0);
-    pulseWidth = 0.5f;
 
     detuneCents = 0.0f;
     panOffset = 0.0f;
@@ -183,18 +187,7 @@ void SynthVoice::reset()
 
     cutoff = 2000.0f;
     resonance = 0.7f;
-    env2Follower = 0.0f;
-    env3Follower = 0.0f;
-    env3Smoothed = 0.0f;
-    level = 0.0f;
-    startRamp = 0.0f;
-    stealOffset = 0.0f;
-    sideSignal = 0.0f;
-    pan = 0.0f;
-    textureSum = 0.0f;
-    dcInput = 0.0f;
-    dcOutput = 0.0f;
-    ladderStages.fill (0.0f);
+    clearSignalState();
     rippleStates.fill (0.0f);
 
     // Envelopes fall silent but keep their settings and sample rate; so do the parameter copies.

@@ -18,6 +18,10 @@ struct SynthVoice
     void release();
     void reset();
 
+    /** Pulse width, levels, smoothers, followers, DC blocker and ladder back to where a
+        note starts: shared by a start and a reset. */
+    void clearSignalState() noexcept;
+
     // Identity and state
     int note = -1;
     float velocity = 0.0f;
