@@ -31,7 +31,7 @@ function(nimbrel_add_lane_kernels target)
     set(flags_AVX2 -mavx2 -mfma)
     set(flags_AVX512 -mavx512f -mavx2 -mfma)
     # GCC 12 warns inside its own AVX-512 headers, where _mm512_undefined_* is meant (bug 105593).
-    list(APPEND flags_AVX512 -Wno-maybe-uninitialized)
+    list(APPEND flags_AVX512 -Wno-uninitialized -Wno-maybe-uninitialized)
 
     # mingw-w64's GCC keeps the stack 16-byte aligned but may spill 32- and 64-byte registers
     # with aligned moves: let the assembler turn every aligned vector move into an unaligned one.

@@ -5,6 +5,7 @@
 
 #include "engine/simd/LaneKernels.h"
 #include "engine/simd/LaneMath.h"
+#include "engine/simd/VoiceLaneKernel.h"
 
 namespace
 {
@@ -71,4 +72,4 @@ void evaluateMath (LaneMathFunction function, const float* x, const float* y, fl
 #endif
 
 extern const LaneKernels NIMBREL_LANE_TABLE;
-const LaneKernels NIMBREL_LANE_TABLE{NIMBREL_LANE_SIMD_PATH, laneCount, &evaluateMath};
+const LaneKernels NIMBREL_LANE_TABLE {NIMBREL_LANE_SIMD_PATH, laneCount, &evaluateMath, &renderVoiceLanes};
