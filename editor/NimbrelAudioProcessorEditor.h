@@ -67,13 +67,22 @@ public:
 
     //==============================================================================
     // Preset file choosers
-    /** Shows a chooser with the given flags and hands its result (an empty File when it was
+    /** What a chooser is made with and launched with. */
+    struct ChooserRequest
+    {
+        juce::String title;
+        juce::File startingLocation;
+        juce::String patterns;
+        int flags = 0;
+    };
+
+    /** Shows the chooser made from the request and hands its result (an empty File when it was
         cancelled) to onResult, once, on the message thread. */
-    using ChooserLauncher = std::function<void (juce::FileChooser& chooser, int chooserFlags,
+    using ChooserLauncher = std::function<void (juce::FileChooser& chooser, const ChooserRequest& request,
                                                 std::function<void (const juce::File&)> onResult)>;
 
     /** JUCE's own asynchronous launch: the platform's dialog, or JUCE's when there is none. */
-    static void launchWithJuce (juce::FileChooser& chooser, int chooserFlags,
+    static void launchWithJuce (juce::FileChooser& chooser, const ChooserRequest& request,
                                 std::function<void (const juce::File&)> onResult);
 
     void onSaveButtonClick();
@@ -132,5 +141,8 @@ public:
     std::vector<juce::TextButton*> getTextButtons();
 
 private:
+    void launchChooser (const ChooserRequest& request,
+                        void (NimbrelAudioProcessorEditor::*handleResult) (const juce::File&));
+
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (NimbrelAudioProcessorEditor)
 };

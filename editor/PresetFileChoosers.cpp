@@ -11,10 +11,10 @@ const juce::String presetExtension (".qvpreset");
 const juce::String presetPattern ("*.qvpreset");
 } // namespace
 
-void NimbrelAudioProcessorEditor::launchWithJuce (juce::FileChooser& chooser, int chooserFlags,
+void NimbrelAudioProcessorEditor::launchWithJuce (juce::FileChooser& chooser, const ChooserRequest& request,
                                                   std::function<void (const juce::File&)> onResult)
 {
-    chooser.launchAsync (chooserFlags, [onResult = std::move (onResult)] (const juce::FileChooser& finished)
+    chooser.launchAsync (request.flags, [onResult = std::move (onResult)] (const juce::FileChooser& finished)
                          { onResult (finished.getResult()); });
 }
 
@@ -49,32 +49,33 @@ void NimbrelAudioProcessorEditor::onLoadButtonClick()
 
 void NimbrelAudioProcessorEditor::launchSaveChooser()
 {
-    fileChooser = std::make_shared<juce::FileChooser> ("Save Nimbrel preset", getSaveProposal(), presetPattern, true);
-
-    const auto chooserFlags = juce::FileBrowserComponent::saveMode | juce::FileBrowserComponent::canSelectFiles;
-    chooserLauncher (
-        *fileChooser, chooserFlags,
-        [editor = SafePointer<NimbrelAudioProcessorEditor> (this), chooser = fileChooser] (const juce::File& result)
-        {
-            juce::ignoreUnused (chooser); // held until the dialog has answered
-            if (editor != nullptr)
-                editor->onSaveChooserResult (result);
-        });
+    launchChooser ({"Save Nimbrel preset", getSaveProposal(), presetPattern,
+                    juce::FileBrowserComponent::saveMode | juce::FileBrowserComponent::canSelectFiles},
+                   &NimbrelAudioProcessorEditor::onSaveChooserResult);
 }
 
 void NimbrelAudioProcessorEditor::launchLoadChooser()
 {
-    fileChooser = std::make_shared<juce::FileChooser> ("Load Nimbrel preset", getChooserFolder(), presetPattern, true);
+    launchChooser ({"Load Nimbrel preset", getChooserFolder(), presetPattern,
+                    juce::FileBrowserComponent::openMode | juce::FileBrowserComponent::canSelectFiles},
+                   &NimbrelAudioProcessorEditor::onLoadChooserResult);
+}
 
-    const auto chooserFlags = juce::FileBrowserComponent::openMode | juce::FileBrowserComponent::canSelectFiles;
-    chooserLauncher (
-        *fileChooser, chooserFlags,
-        [editor = SafePointer<NimbrelAudioProcessorEditor> (this), chooser = fileChooser] (const juce::File& result)
-        {
-            juce::ignoreUnused (chooser); // held until the dialog has answered
-            if (editor != nullptr)
-                editor->onLoadChooserResult (result);
-        });
+void NimbrelAudioProcessorEditor::launchChooser (const ChooserRequest& request,
+                                                 void (NimbrelAudioProcessorEditor::*handleResult) (const juce::File&))
+{
+    fileChooser = std::make_shared<juce::FileChooser> (request.title, request.startingLocation, request.patterns, true);
+
+    // The callback holds its own chooser, so a dialog stays alive after a later click replaces
+    // fileChooser, and reaches the editor only if the editor still exists when the dialog answers.
+    chooserLauncher (*fileChooser, request,
+                     [editor = SafePointer<NimbrelAudioProcessorEditor> (this), chooser = fileChooser,
+                      handleResult] (const juce::File& result)
+                     {
+                         juce::ignoreUnused (chooser);
+                         if (auto* alive = editor.getComponent())
+                             (alive->*handleResult) (result);
+                     });
 }
 
 void NimbrelAudioProcessorEditor::onSaveChooserResult (const juce::File& result)
@@ -84,7 +85,11 @@ void NimbrelAudioProcessorEditor::onSaveChooserResult (const juce::File& result)
 
     const auto file = result.hasFileExtension (presetExtension) ? result : result.withFileExtension (presetExtension);
 
-    if (!processorRef.saveUserPreset (file, file.getFileNameWithoutExtension(), "User"))
+    // The text before the last dot: empty for a file named only ".qvpreset", which the
+    // processor then names itself (juce::File would keep the whole name there).
+    const auto name = file.getFileName().upToLastOccurrenceOf (".", false, false);
+
+    if (!processorRef.saveUserPreset (file, name, "User"))
         return;
 
     categoryBox.setText ("User", juce::dontSendNotification);
