@@ -229,3 +229,40 @@ void NimbrelAudioProcessor::setBoolParameter (const juce::String& id, bool value
     parameter->setValueNotifyingHost (value ? 1.0f : 0.0f);
     parameter->endChangeGesture();
 }
+
+//==============================================================================
+MacroSnapshot NimbrelAudioProcessor::computeMacroSnapshot() const
+{
+    const auto& patch = currentPatch;
+
+    MacroControls controls;
+    controls.aether = readRawParameter (ParamId::aether, patch.aether);
+    controls.drift = readRawParameter (ParamId::drift, patch.drift);
+    controls.tone = readRawParameter (ParamId::tone, patch.tone);
+    controls.motion = readRawParameter (ParamId::motion, patch.motion);
+    controls.depth = readRawParameter (ParamId::depth, patch.depth);
+    controls.width = readRawParameter (ParamId::width, patch.width);
+    controls.space = readRawParameter (ParamId::space, patch.space);
+    controls.air = readRawParameter (ParamId::air, patch.air);
+    controls.warmth = readRawParameter (ParamId::warmth, patch.warmth);
+    controls.sparkle = readRawParameter (ParamId::sparkleAmount, patch.sparkleAmount);
+    controls.glow = readRawParameter (ParamId::glowAmount, patch.glowAmount);
+    controls.orvastMode = readBoolParameter (ParamId::orvastMode, false);
+    controls.infinite = readBoolParameter (ParamId::infinite, patch.infinite);
+    controls.breathe = readBoolParameter (ParamId::breathe, patch.breathe);
+    return makeMacroSnapshot (controls, patch);
+}
+
+EffectAmounts NimbrelAudioProcessor::readEffectAmounts() const noexcept
+{
+    auto amount = [this] (ParamId switchId, bool switchFallback, ParamId amountId, float amountFallback)
+    {
+        return readBoolParameter (switchId, switchFallback) ? readRawParameter (amountId, amountFallback) : 0.0f;
+    };
+
+    const auto& p = currentPatch;
+    return { amount (ParamId::chorus, p.chorus, ParamId::chorusAmount, p.chorusAmount),
+             amount (ParamId::ensemble, p.ensemble, ParamId::ensembleAmount, p.ensembleAmount),
+             amount (ParamId::dimension, p.dimension, ParamId::dimensionAmount, p.dimensionAmount),
+             amount (ParamId::reverb, p.reverb, ParamId::reverbAmount, p.reverbAmount) };
+}
