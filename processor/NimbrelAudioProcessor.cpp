@@ -64,7 +64,9 @@ void NimbrelAudioProcessor::setCurrentProgram (int)
 
 const juce::String NimbrelAudioProcessor::getProgramName (int)
 {
-    return {};
+    // Hosts list the single program by this name, and validators refuse a nameless one.
+    // It never changes, so no host has to be told about a new name.
+    return getName();
 }
 
 void NimbrelAudioProcessor::changeProgramName (int, const juce::String&)
