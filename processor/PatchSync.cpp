@@ -233,24 +233,20 @@ void NimbrelAudioProcessor::setBoolParameter (const juce::String& id, bool value
 //==============================================================================
 MacroSnapshot NimbrelAudioProcessor::computeMacroSnapshot() const
 {
-    const auto& patch = currentPatch;
+    const auto& p = currentPatch;
+    auto raw = [this] (ParamId id, float fallback) { return readRawParameter (id, fallback); };
+    auto on = [this] (ParamId id, bool fallback) { return readBoolParameter (id, fallback); };
 
-    MacroControls controls;
-    controls.aether = readRawParameter (ParamId::aether, patch.aether);
-    controls.drift = readRawParameter (ParamId::drift, patch.drift);
-    controls.tone = readRawParameter (ParamId::tone, patch.tone);
-    controls.motion = readRawParameter (ParamId::motion, patch.motion);
-    controls.depth = readRawParameter (ParamId::depth, patch.depth);
-    controls.width = readRawParameter (ParamId::width, patch.width);
-    controls.space = readRawParameter (ParamId::space, patch.space);
-    controls.air = readRawParameter (ParamId::air, patch.air);
-    controls.warmth = readRawParameter (ParamId::warmth, patch.warmth);
-    controls.sparkle = readRawParameter (ParamId::sparkleAmount, patch.sparkleAmount);
-    controls.glow = readRawParameter (ParamId::glowAmount, patch.glowAmount);
-    controls.orvastMode = readBoolParameter (ParamId::orvastMode, false);
-    controls.infinite = readBoolParameter (ParamId::infinite, patch.infinite);
-    controls.breathe = readBoolParameter (ParamId::breathe, patch.breathe);
-    return makeMacroSnapshot (controls, patch);
+    // In MacroControls order: the nine macros, sparkle and glow, then the three switches.
+    const MacroControls controls { raw (ParamId::aether, p.aether),   raw (ParamId::drift, p.drift),
+                                   raw (ParamId::tone, p.tone),       raw (ParamId::motion, p.motion),
+                                   raw (ParamId::depth, p.depth),     raw (ParamId::width, p.width),
+                                   raw (ParamId::space, p.space),     raw (ParamId::air, p.air),
+                                   raw (ParamId::warmth, p.warmth),   raw (ParamId::sparkleAmount, p.sparkleAmount),
+                                   raw (ParamId::glowAmount, p.glowAmount),
+                                   on (ParamId::orvastMode, false),   on (ParamId::infinite, p.infinite),
+                                   on (ParamId::breathe, p.breathe) };
+    return makeMacroSnapshot (controls, p);
 }
 
 EffectAmounts NimbrelAudioProcessor::readEffectAmounts() const noexcept
