@@ -181,6 +181,7 @@ NimbrelAudioProcessorEditor::NimbrelAudioProcessorEditor (NimbrelAudioProcessor&
     aboutOverlay = std::make_unique<AboutOverlay> (*this);
     addAndMakeVisible (*aboutOverlay);
     aboutOverlay->setVisible (false);
+    aboutOverlay->setBounds (getLocalBounds()); // resized has run already, before it existed
 
     auto& state = processorRef.parameters;
     aetherAttachment = std::make_unique<SliderAttachment> (state, "aether", fluxOrb.slider);
