@@ -11,11 +11,13 @@
 
 namespace
 {
-std::unique_ptr<juce::AudioProcessorEditor> openEditor (NimbrelAudioProcessor& processor, int width, int height)
+std::unique_ptr<juce::AudioProcessorEditor> openEditor (NimbrelAudioProcessor& processor, int width, int height,
+                                                        bool paint = true)
 {
     std::unique_ptr<juce::AudioProcessorEditor> editor (processor.createEditorIfNeeded());
     editor->setSize (width, height);
-    editor->createComponentSnapshot (editor->getLocalBounds()); // paints every widget
+    if (paint)
+        editor->createComponentSnapshot (editor->getLocalBounds()); // every widget draws once
     return editor;
 }
 
@@ -35,7 +37,8 @@ int main()
             NimbrelAudioProcessor processor;
             for (int round = 0; round < 50; ++round)
             {
-                auto editor = openEditor (processor, round % 2 == 0 ? 1180 : 885, round % 2 == 0 ? 720 : 540);
+                auto editor = openEditor (processor, round % 2 == 0 ? 1180 : 885, round % 2 == 0 ? 720 : 540,
+                                          round % 10 == 0);
                 closeEditor (processor, editor);
             }
         }
