@@ -9,6 +9,7 @@
 #include "engine/NimbrelEngine.h"
 #include "engine/PresetRecord.h"
 #include "engine/modulators/MacroSnapshot.h"
+#include "presets/PresetLibrary.h"
 #include "processor/ParameterIds.h"
 
 /** The instrument as a host sees it: the parameters and their reading, MIDI into the
@@ -85,29 +86,29 @@ public:
     void setCurrentPreset (int index);
 
     //==============================================================================
-    // Presets: factory presets
-    void buildFactoryPresets();
-
-    //==============================================================================
-    // Presets: lists, categories and index
-    juce::StringArray getCategories();
-    juce::StringArray getPresetNamesForCategory (const juce::String& category);
-    int findPresetIndex (const juce::String& category, const juce::String& name);
-    int getNumFactoryPresets();
-    juce::String getCurrentPresetName() const;
-    static juce::String makeFavouriteKey (const juce::String& name, bool isFactory);
-    bool isFavourite (const juce::String& name, bool isFactory) const;
-    bool isCurrentPresetFavourite() const;
+    // Presets: the library's lists, for the preset browser
+    juce::StringArray getCategories() { return presetLibrary.getCategories(); }
+    juce::StringArray getPresetNamesForCategory (const juce::String& category)
+    {
+        return presetLibrary.getPresetNamesForCategory (category);
+    }
+    int findPresetIndex (const juce::String& category, const juce::String& name)
+    {
+        return presetLibrary.findPresetIndex (category, name);
+    }
+    int getNumFactoryPresets() { return presetLibrary.getNumFactoryPresets(); }
+    bool isFavourite (const juce::String& name, bool isFactory) const
+    {
+        return presetLibrary.isFavourite (name, isFactory);
+    }
+    juce::String getCurrentPresetName() const { return currentPresetName; }
+    bool isCurrentPresetFavourite() const { return isFavourite (currentPresetName, currentPresetIsFactory); }
 
     //==============================================================================
     // Presets: files and favourites
-    static juce::ValueTree presetToTree (const PresetRecord& preset);
-    static PresetRecord presetFromTree (const juce::ValueTree& tree);
+    /** The user's presets folder (created when missing), or an empty File when the
+        application-data folder is unknown: the folder the preset library is handed. */
     static juce::File getPresetFolder();
-    static juce::File getFavouritesFile();
-    void loadFavourites();
-    void saveFavourites();
-    void scanUserPresets();
     bool importPresetFile (const juce::File& file);
     bool saveUserPreset (const juce::File& file, const juce::String& name, const juce::String& category);
     bool toggleCurrentPresetFavourite();
@@ -127,9 +128,7 @@ public:
     juce::String currentPresetCategory { "All Pads" };
 
     PresetRecord currentPatch;
-    std::vector<PresetRecord> factoryPresets;
-    std::vector<PresetRecord> userPresets;
-    juce::StringArray favourites;
+    PresetLibrary presetLibrary { getPresetFolder() };
 
     NimbrelEngine engine;
 
