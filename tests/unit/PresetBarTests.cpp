@@ -70,7 +70,7 @@ struct BarFixture
     juce::StringArray favouritesFile() const
     {
         juce::StringArray lines;
-        lines.addLines (NimbrelAudioProcessor::getFavouritesFile().loadFileAsString());
+        lines.addLines (processor->presetLibrary.getFavouritesFile().loadFileAsString());
         lines.removeEmptyStrings();
         return lines;
     }
@@ -100,7 +100,7 @@ TEST (PresetBar, ANewEditorListsAllPadsWithTheFirstFactoryPresetSelected)
         EXPECT_EQ (editor.presetBox.getItemId (i), i + 1);
         EXPECT_EQ (editor.presetBox.getItemText (i), whiteStar + " " + names[i]);
     }
-    EXPECT_EQ (names[0], bar.processor->factoryPresets[0].name);
+    EXPECT_EQ (names[0], bar.processor->presetLibrary.factoryPresets[0].name);
     EXPECT_EQ (editor.presetBox.getSelectedId(), 1);
     EXPECT_EQ (editor.favouriteButton.getButtonText(), whiteStar);
     EXPECT_EQ (bar.processor->currentPresetIndex, 0);
@@ -169,7 +169,7 @@ TEST (PresetBar, ChoosingACategoryReloadsTheCurrentPresetOrLoadsItsFirst)
 {
     BarFixture bar;
     auto& editor = *bar.editor;
-    const auto preset = bar.processor->factoryPresets[0];
+    const auto preset = bar.processor->presetLibrary.factoryPresets[0];
     const auto listed = preset.category;
     const auto loadedCutoff = bar.value ("cutoff");
     const auto loadedAether = bar.value ("aether");
@@ -202,9 +202,9 @@ TEST (PresetBar, TheStarMarksTheCurrentPresetAndWritesTheFavouritesFile)
     auto& editor = *bar.editor;
 
     // A preset further down, so that marking it moves it to the top of "All Pads".
-    BarFixture::choose (editor.presetBox, whiteStar + " " + bar.processor->factoryPresets[5].name);
+    BarFixture::choose (editor.presetBox, whiteStar + " " + bar.processor->presetLibrary.factoryPresets[5].name);
     const auto name = bar.processor->currentPresetName;
-    ASSERT_EQ (name, bar.processor->factoryPresets[5].name);
+    ASSERT_EQ (name, bar.processor->presetLibrary.factoryPresets[5].name);
 
     bar.click (editor.favouriteButton);
     EXPECT_EQ (editor.favouriteButton.getButtonText(), blackStar);

@@ -93,10 +93,10 @@ struct ChooserFixture
         Snapshot s;
         for (auto* p : processor->getParameters())
             s.parameters.push_back (p->getValue());
-        for (const auto& preset : processor->userPresets)
+        for (const auto& preset : processor->presetLibrary.userPresets)
             s.userPresets.add (preset.name);
         s.categories = processor->getCategories();
-        s.favourites = processor->favourites;
+        s.favourites = processor->presetLibrary.favourites;
         s.currentName = processor->currentPresetName;
         s.currentIndex = processor->currentPresetIndex;
         s.categoryText = editor->categoryBox.getText();
@@ -134,7 +134,7 @@ TEST (PresetFileChoosers, SaveAndLoadAskWithTheirTitlesPlacesAndPatterns)
 
     const auto& save = f.dialogs.launches[0].request;
     EXPECT_EQ (save.title, "Save Nimbrel preset");
-    EXPECT_EQ (save.startingLocation, f.folder.getChildFile (f.processor->factoryPresets[0].name + ".qvpreset"));
+    EXPECT_EQ (save.startingLocation, f.folder.getChildFile (f.processor->presetLibrary.factoryPresets[0].name + ".qvpreset"));
     EXPECT_EQ (save.patterns, "*.qvpreset");
     EXPECT_EQ (save.flags, juce::FileBrowserComponent::saveMode | juce::FileBrowserComponent::canSelectFiles);
 
@@ -203,9 +203,9 @@ TEST (PresetFileChoosers, ASavedNameIsTheChosenFileNameBeforeItsLastDot)
         f.save (f.folder.getChildFile (c.typed));
 
         EXPECT_TRUE (f.folder.getChildFile (c.written).existsAsFile());
-        ASSERT_EQ (f.processor->userPresets.size(), 1u);
-        EXPECT_EQ (f.processor->userPresets[0].name, c.presetName);
-        EXPECT_EQ (f.processor->userPresets[0].category, "User");
+        ASSERT_EQ (f.processor->presetLibrary.userPresets.size(), 1u);
+        EXPECT_EQ (f.processor->presetLibrary.userPresets[0].name, c.presetName);
+        EXPECT_EQ (f.processor->presetLibrary.userPresets[0].category, "User");
         EXPECT_EQ (f.processor->currentPresetName, c.presetName);
         EXPECT_FALSE (f.processor->currentPresetIsFactory);
         EXPECT_EQ (f.editor->categoryBox.getText(), "User");
@@ -224,11 +224,11 @@ TEST (PresetFileChoosers, SavingAgainReplacesTheFileAndThePresetWithoutAsking)
     f.processor->parameters.getParameter ("aether")->setValueNotifyingHost (0.25f);
     f.save (f.folder.getChildFile ("Pad"));
 
-    ASSERT_EQ (f.processor->userPresets.size(), 1u);
+    ASSERT_EQ (f.processor->presetLibrary.userPresets.size(), 1u);
     const auto stored = juce::parseXML (file);
     ASSERT_NE (stored, nullptr);
     EXPECT_NEAR (stored->getDoubleAttribute ("aether"), 0.25, 1.0e-3);
-    EXPECT_NEAR (f.processor->userPresets[0].aether, 0.25f, 1.0e-3f);
+    EXPECT_NEAR (f.processor->presetLibrary.userPresets[0].aether, 0.25f, 1.0e-3f);
     EXPECT_TRUE (f.dialogs.launches.empty()); // no question in between
 }
 
@@ -244,8 +244,8 @@ TEST (PresetFileChoosers, ALoadJoinsTheUserListUnderItsStoredName)
     f.writeFile (other, presetXml ("Pad", "Glassworks", 1234.0f));
     f.load (other);
 
-    ASSERT_EQ (f.processor->userPresets.size(), 1u);
-    EXPECT_EQ (f.processor->userPresets[0].category, "Glassworks");
+    ASSERT_EQ (f.processor->presetLibrary.userPresets.size(), 1u);
+    EXPECT_EQ (f.processor->presetLibrary.userPresets[0].category, "Glassworks");
     EXPECT_EQ (padFile.loadFileAsString(), padText);
     EXPECT_EQ (f.processor->currentPresetName, "Pad");
     // The bar shows "User" whatever the file's category; the new word joins the categories.
@@ -261,7 +261,7 @@ TEST (PresetFileChoosers, ALoadJoinsTheUserListUnderItsStoredName)
     f.writeFile (foreign, "<?xml version=\"1.0\"?>\n<SOMETHING_ELSE colour=\"blue\"/>\n");
     f.load (foreign);
     EXPECT_EQ (f.processor->currentPresetName, "Ethereal Horizons");
-    EXPECT_EQ (f.processor->userPresets.size(), 2u);
+    EXPECT_EQ (f.processor->presetLibrary.userPresets.size(), 2u);
     const PresetRecord defaults;
     EXPECT_FLOAT_EQ (f.processor->parameters.getRawParameterValue ("aether")->load(), defaults.aether);
     EXPECT_EQ (f.editor->categoryBox.getText(), "User");
@@ -325,7 +325,7 @@ TEST (PresetFileChoosers, AnAnswerAfterTheEditorIsGoneSavesAndLoadsNothing)
 
     EXPECT_TRUE (lastChooser.expired());
     EXPECT_FALSE (f.folder.getChildFile ("Late.qvpreset").exists());
-    EXPECT_TRUE (f.processor->userPresets.empty());
+    EXPECT_TRUE (f.processor->presetLibrary.userPresets.empty());
     EXPECT_EQ (f.processor->currentPresetIndex, 0);
 }
 
@@ -342,7 +342,7 @@ TEST (PresetFileChoosers, EachOpenDialogHoldsItsOwnChooserAndAnswersOnItsOwn)
     EXPECT_TRUE (first.expired());
     f.dialogs.answer (f.folder.getChildFile ("Two"));
 
-    ASSERT_EQ (f.processor->userPresets.size(), 2u);
+    ASSERT_EQ (f.processor->presetLibrary.userPresets.size(), 2u);
     EXPECT_EQ (f.processor->currentPresetName, "Two");
     // The editor keeps the last chooser until the next click.
     EXPECT_NE (f.editor->fileChooser, nullptr);
