@@ -1,19 +1,11 @@
 #include "processor/NimbrelAudioProcessor.h"
 
-void NimbrelAudioProcessor::applyPreset (const PresetRecord& preset)
+void NimbrelAudioProcessor::startSound (const PresetRecord& preset)
 {
-    // The whole change happens under the lock the host's wrapper holds around
-    // processBlock, so the audio thread never sees a half-reset engine or patch.
-    const juce::ScopedLock heldDuringChange (getCallbackLock());
-
     // Runs on the previous sound: whatever it takes from the patch is replaced below.
     resetEngine();
 
     currentPatch = preset;
-    currentPresetIndex = -1;
-    currentPresetIsFactory = false;
-    currentPresetName = preset.name;
-    currentPresetCategory = preset.category;
 
     // The seed goes in unchanged, so a record always starts its voices the same way.
     voiceRandom.setSeed (preset.seed);
@@ -24,6 +16,24 @@ void NimbrelAudioProcessor::applyPreset (const PresetRecord& preset)
 
     // Sees the record's own values, before any parameter has snapped or clamped them.
     applyPatchToEngine();
+}
+
+void NimbrelAudioProcessor::applyPreset (const PresetRecord& preset)
+{
+    // No state is saved or restored halfway through a preset change.
+    const juce::ScopedLock heldWhileChanging (stateLock);
+
+    // The whole change happens under the lock the host's wrapper holds around
+    // processBlock, so the audio thread never sees a half-reset engine or patch.
+    const juce::ScopedLock heldDuringChange (getCallbackLock());
+
+    startSound (preset);
+
+    appliedPreset = preset;
+    currentPresetIndex = -1;
+    currentPresetIsFactory = false;
+    currentPresetName = preset.name;
+    currentPresetCategory = preset.category;
 
     // One gesture per parameter, in a fixed order; "output" and "orvastMode" belong to
     // the user, not to the preset, and are left alone.
@@ -221,6 +231,9 @@ PresetRecord NimbrelAudioProcessor::capturePreset() const
 
 void NimbrelAudioProcessor::setCurrentPreset (int index)
 {
+    // The index and name set after applyPreset belong to the same change.
+    const juce::ScopedLock heldWhileChanging (stateLock);
+
     buildFactoryPresets();
 
     const auto numFactory = (int) factoryPresets.size();

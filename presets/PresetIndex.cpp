@@ -88,6 +88,8 @@ int NimbrelAudioProcessor::getNumFactoryPresets()
 
 juce::String NimbrelAudioProcessor::getCurrentPresetName() const
 {
+    // A host may restore a state from another thread meanwhile.
+    const juce::ScopedLock heldWhileReading (stateLock);
     return currentPresetName;
 }
 
@@ -103,5 +105,6 @@ bool NimbrelAudioProcessor::isFavourite (const juce::String& name, bool isFactor
 
 bool NimbrelAudioProcessor::isCurrentPresetFavourite() const
 {
+    const juce::ScopedLock heldWhileReading (stateLock);
     return isFavourite (currentPresetName, currentPresetIsFactory);
 }

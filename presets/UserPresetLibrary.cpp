@@ -90,6 +90,7 @@ bool NimbrelAudioProcessor::importPresetFile (const juce::File& file)
     if (! preset)
         return false;
 
+    const juce::ScopedLock heldWhileChanging (stateLock);
     const auto position = storeUserPreset (userPresets, *preset);
     applyPreset (*preset);
 
@@ -105,6 +106,9 @@ bool NimbrelAudioProcessor::saveUserPreset (const juce::File& file, const juce::
     // An empty path would resolve to a file at the root of the file system.
     if (file.getFullPathName().isEmpty())
         return false;
+
+    // The index and name set after applyPreset belong to the same change.
+    const juce::ScopedLock heldWhileChanging (stateLock);
 
     auto preset = capturePreset();
 
@@ -130,7 +134,10 @@ bool NimbrelAudioProcessor::saveUserPreset (const juce::File& file, const juce::
 
 bool NimbrelAudioProcessor::toggleCurrentPresetFavourite()
 {
-    const auto key = makeFavouriteKey (currentPresetName, currentPresetIsFactory);
+    const auto key = [this] {
+        const juce::ScopedLock heldWhileReading (stateLock);
+        return makeFavouriteKey (currentPresetName, currentPresetIsFactory);
+    }();
     const bool wasFavourite = favourites.contains (key);
 
     if (wasFavourite)

@@ -24,6 +24,11 @@ class NimbrelAudioProcessor : public juce::AudioProcessor
 public:
     static constexpr int numVoices = 32;
 
+    /** The type of the parameter tree and the root of the saved state. */
+    static constexpr const char* stateType = "Parameters";
+    /** A saved state larger than this is refused: a real one is a few kilobytes. */
+    static constexpr int maxStateBytes = 1 << 20;
+
     NimbrelAudioProcessor();
     ~NimbrelAudioProcessor() override;
 
@@ -251,6 +256,9 @@ public:
     double sampleRate = 44100.0;
 
     PresetRecord currentPatch;
+    /** The record as applyPreset or a restored state last installed it, before the host
+        parameters snapped its shared settings: the sound the plug-in state saves. */
+    PresetRecord appliedPreset;
     std::vector<PresetRecord> factoryPresets;
     std::vector<PresetRecord> userPresets;
     juce::StringArray favourites;
@@ -307,6 +315,15 @@ private:
     //==============================================================================
     // Plug-in state
     void settleNormalisedValues();
+
+    /** Serialises saving and restoring the state with every preset change, from whatever
+        thread each comes; never taken on the audio thread. */
+    juce::CriticalSection stateLock;
+
+    //==============================================================================
+    // Presets: the engine's part of applying a record (reset, patch, seed, gain follower,
+    // engine settings), shared by applyPreset and a restored state. Under the callback lock.
+    void startSound (const PresetRecord& preset);
 
     std::array<std::atomic<float>*, numHostParameters> rawParameters {};
     std::array<juce::RangedAudioParameter*, numHostParameters> hostParameters {};
