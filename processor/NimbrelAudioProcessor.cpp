@@ -1,5 +1,6 @@
 #include "processor/NimbrelAudioProcessor.h"
 
+#include "editor/AetherLookAndFeels.h"
 #include "editor/NimbrelAudioProcessorEditor.h"
 #include "processor/ParameterLayout.h"
 
@@ -81,5 +82,8 @@ bool NimbrelAudioProcessor::isBusesLayoutSupported (const BusesLayout& layouts) 
 
 juce::AudioProcessor* JUCE_CALLTYPE createPluginFilter()
 {
+    // The editors' shared look-and-feels live from the first instance until the module unloads.
+    aetherButtonLookAndFeel();
+    aetherComboLookAndFeel();
     return new NimbrelAudioProcessor();
 }
