@@ -7,12 +7,8 @@ void NimbrelAudioProcessor::startSound (const PresetRecord& preset)
 
     currentPatch = preset;
 
-    // The seed goes in unchanged, so a record always starts its voices the same way.
-    voiceRandom.setSeed (preset.seed);
-    // The output follower starts inside the gain parameter's range: a record read from a
-    // file may hold any gain, and the follower would take about a second to come down
-    // from it, playing far above full scale until then.
-    smoothedGain = juce::jlimit (0.0f, 1.0f, preset.gain);
+    // Its voice seed, and the output follower inside the gain parameter's range.
+    engine.startRecord (preset);
 
     // Sees the record's own values, before any parameter has snapped or clamped them.
     applyPatchToEngine();

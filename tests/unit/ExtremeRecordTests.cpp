@@ -73,7 +73,7 @@ ChordResult playChord (NimbrelAudioProcessor& instrument)
 
     const auto bounded = [&result] (double phase) { result.phasesBounded = result.phasesBounded && std::abs (phase) < twoPi; };
 
-    for (const auto& voice : instrument.voices)
+    for (const auto& voice : instrument.engine.voicePool.voices)
     {
         for (const auto* phases : { &voice.osc1Phases, &voice.osc2Phases })
             for (const auto phase : *phases)
@@ -98,7 +98,7 @@ class ExtremeRecordPlayer
 public:
     ExtremeRecordPlayer()
     {
-        instrument.millisecondCounter = &driver::fixedMillisecondCounter;
+        instrument.engine.millisecondCounter = &driver::fixedMillisecondCounter;
         driver::resetToDefaultSound (instrument);
         instrument.prepareToPlay (chordRate, chordBlock);
     }

@@ -37,16 +37,16 @@ TEST_F (FreshInstance, StartsOnFactoryPresetZero)
     expectParametersHold (processor, first);
     expectSettingsAfterParameters (processor, first, processor.currentPatch);
     EXPECT_EQ (processor.currentPatch.name, "Aurora Bloom");
-    EXPECT_EQ (processor.smoothedGain, first.gain);
+    EXPECT_EQ (processor.engine.output.smoothedGain, first.gain);
 }
 
 TEST_F (FreshInstance, VoiceGeneratorStartsFromPresetZeroSeed)
 {
-    EXPECT_EQ (processor.voiceRandom.getSeed(), 185663488);
+    EXPECT_EQ (processor.engine.voicePool.voiceRandom.getSeed(), 185663488);
 
     juce::Random reference (185663488);
     for (int i = 0; i < 16; ++i)
-        EXPECT_EQ (processor.voiceRandom.nextInt(), reference.nextInt()) << i;
+        EXPECT_EQ (processor.engine.voicePool.voiceRandom.nextInt(), reference.nextInt()) << i;
 }
 
 TEST_F (FreshInstance, OutputLevelAndSynthesisModeKeepTheirDefaults)

@@ -54,7 +54,7 @@ protected:
         SCOPED_TRACE (soundCase.what.toStdString());
 
         NimbrelAudioProcessor saved;
-        saved.millisecondCounter = &driver::fixedMillisecondCounter;
+        saved.engine.millisecondCounter = &driver::fixedMillisecondCounter;
         soundCase.select (saved);
         // Most pads swell in over seconds: a short attack, as a user might set, lets every
         // layer sound within the sixteenth of a second, so that any difference shows.
@@ -64,7 +64,7 @@ protected:
         saved.getStateInformation (state);
 
         NimbrelAudioProcessor restored;
-        restored.millisecondCounter = &driver::fixedMillisecondCounter;
+        restored.engine.millisecondCounter = &driver::fixedMillisecondCounter;
         restored.setStateInformation (state.getData(), (int) state.getSize());
 
         EXPECT_EQ (restored.getCurrentPresetName(), saved.getCurrentPresetName());
