@@ -9,6 +9,7 @@
 #include "engine/NimbrelEngine.h"
 #include "engine/PresetRecord.h"
 #include "engine/modulators/MacroSnapshot.h"
+#include "presets/PresetLibrary.h"
 #include "processor/ParameterIds.h"
 
 /** The instrument as a host sees it: the parameters and their reading, MIDI into the
@@ -90,29 +91,30 @@ public:
     void setCurrentPreset (int index);
 
     //==============================================================================
-    // Presets: factory presets
-    void buildFactoryPresets();
-
-    //==============================================================================
-    // Presets: lists, categories and index
-    juce::StringArray getCategories();
-    juce::StringArray getPresetNamesForCategory (const juce::String& category);
-    int findPresetIndex (const juce::String& category, const juce::String& name);
-    int getNumFactoryPresets();
+    // Presets: the library's lists, for the preset browser
+    juce::StringArray getCategories() { return presetLibrary.getCategories(); }
+    juce::StringArray getPresetNamesForCategory (const juce::String& category)
+    {
+        return presetLibrary.getPresetNamesForCategory (category);
+    }
+    int findPresetIndex (const juce::String& category, const juce::String& name)
+    {
+        return presetLibrary.findPresetIndex (category, name);
+    }
+    int getNumFactoryPresets() { return presetLibrary.getNumFactoryPresets(); }
+    bool isFavourite (const juce::String& name, bool isFactory) const
+    {
+        return presetLibrary.isFavourite (name, isFactory);
+    }
+    /** Both under the state lock: a host may restore a state from another thread meanwhile. */
     juce::String getCurrentPresetName() const;
-    static juce::String makeFavouriteKey (const juce::String& name, bool isFactory);
-    bool isFavourite (const juce::String& name, bool isFactory) const;
     bool isCurrentPresetFavourite() const;
 
     //==============================================================================
     // Presets: files and favourites
-    static juce::ValueTree presetToTree (const PresetRecord& preset);
-    static PresetRecord presetFromTree (const juce::ValueTree& tree);
+    /** The user's presets folder (created when missing), or an empty File when the
+        application-data folder is unknown: the folder the preset library is handed. */
     static juce::File getPresetFolder();
-    static juce::File getFavouritesFile();
-    void loadFavourites();
-    void saveFavourites();
-    void scanUserPresets();
     bool importPresetFile (const juce::File& file);
     bool saveUserPreset (const juce::File& file, const juce::String& name, const juce::String& category);
     bool toggleCurrentPresetFavourite();
@@ -135,9 +137,7 @@ public:
     /** The record as applyPreset or a restored state last installed it, before the host
         parameters snapped its shared settings: the sound the plug-in state saves. */
     PresetRecord appliedPreset;
-    std::vector<PresetRecord> factoryPresets;
-    std::vector<PresetRecord> userPresets;
-    juce::StringArray favourites;
+    PresetLibrary presetLibrary { getPresetFolder() };
 
     NimbrelEngine engine;
 

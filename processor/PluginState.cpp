@@ -92,7 +92,7 @@ void NimbrelAudioProcessor::getStateInformation (juce::MemoryBlock& destData)
     sound.name = currentPresetName;
     sound.category = currentPresetCategory;
 
-    if (auto element = presetToTree (sound).createXml())
+    if (auto element = PresetFile::presetToTree (sound).createXml())
         xml->addChildElement (element.release());
 
     copyXmlToBinary (*xml, destData);

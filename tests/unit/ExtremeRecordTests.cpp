@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include "engine/Phase.h"
+#include "presets/PresetFile.h"
 #include "processor/NimbrelAudioProcessor.h"
 #include "support/ProcessorDriver.h"
 #include "support/TestHome.h"
@@ -109,12 +110,12 @@ public:
     {
         driver::setParameter (instrument, "orvastMode", orvastMode ? 1.0f : 0.0f);
 
-        auto tree = NimbrelAudioProcessor::presetToTree (PresetRecord {});
+        auto tree = PresetFile::presetToTree (PresetRecord {});
         tree.setProperty ("attack", "0.05", nullptr);
         for (const auto& [key, text] : keys)
             tree.setProperty (juce::Identifier (key), juce::String (text), nullptr);
 
-        instrument.applyPreset (NimbrelAudioProcessor::presetFromTree (tree));
+        instrument.applyPreset (PresetFile::presetFromTree (tree));
         return playChord (instrument);
     }
 

@@ -101,8 +101,8 @@ TEST_F (PluginStateTest, RoundTripRestoresEveryParameterTheIndexAndTheSound)
 
     EXPECT_EQ (rawValues (restored), rawValues (processor));
     EXPECT_EQ (restored.currentPresetIndex, 500);
-    EXPECT_EQ (restored.getCurrentPresetName(), processor.factoryPresets[17].name);
-    EXPECT_EQ (restored.currentPresetCategory, processor.factoryPresets[17].category);
+    EXPECT_EQ (restored.getCurrentPresetName(), processor.presetLibrary.factoryPresets[17].name);
+    EXPECT_EQ (restored.currentPresetCategory, processor.presetLibrary.factoryPresets[17].category);
 
     // Every setting the engine reads: the preset's own, and the parameters' for the rest.
     processor.updatePatchFromParameters();
@@ -298,8 +298,8 @@ TEST_F (PluginStateTest, RestoresOnlyWhatTheStateWritesAndKeepsItsOwnRules)
     juce::MemoryBlock savedBlock;
     processor.getStateInformation (savedBlock);
     const auto saved = xmlOf (savedBlock);
-    const auto& preset7 = processor.factoryPresets[7];
-    const auto& preset0 = processor.factoryPresets[0];
+    const auto& preset7 = processor.presetLibrary.factoryPresets[7];
+    const auto& preset0 = processor.presetLibrary.factoryPresets[0];
 
     struct Case
     {

@@ -401,8 +401,8 @@ TEST_F (PresetApplication, CaptureTakesLiveControlsFromParametersAndTheRestFromT
 
 TEST_F (PresetApplication, SelectingByIndexRecordsWhereThePresetCameFrom)
 {
-    processor.factoryPresets = { makeNamedRecord ("F0", "Bank A", 10), makeNamedRecord ("F1", "Bank B", 11) };
-    processor.userPresets = { makeNamedRecord ("U0", "User", 20), makeNamedRecord ("U1", "Mine", 21) };
+    processor.presetLibrary.factoryPresets = { makeNamedRecord ("F0", "Bank A", 10), makeNamedRecord ("F1", "Bank B", 11) };
+    processor.presetLibrary.userPresets = { makeNamedRecord ("U0", "User", 20), makeNamedRecord ("U1", "Mine", 21) };
 
     struct Case
     {
@@ -430,8 +430,8 @@ TEST_F (PresetApplication, SelectingByIndexRecordsWhereThePresetCameFrom)
 
 TEST_F (PresetApplication, IndicesOutsideTheListsChangeNothing)
 {
-    processor.factoryPresets = { makeNamedRecord ("F0", "Bank A", 10), makeNamedRecord ("F1", "Bank B", 11) };
-    processor.userPresets = { makeNamedRecord ("U0", "User", 20) };
+    processor.presetLibrary.factoryPresets = { makeNamedRecord ("F0", "Bank A", 10), makeNamedRecord ("F1", "Bank B", 11) };
+    processor.presetLibrary.userPresets = { makeNamedRecord ("U0", "User", 20) };
     processor.setCurrentPreset (1);
     processor.setFloatParameter ("cutoff", 500.0f);
 
@@ -454,7 +454,7 @@ TEST_F (PresetApplication, IndicesOutsideTheListsChangeNothing)
     EXPECT_TRUE (host.events.empty());
     EXPECT_EQ (rawParameterValues (processor), parametersBefore);
     EXPECT_EQ (processor.engine.voicePool.voiceRandom.getSeed(), seedBefore);
-    EXPECT_EQ (processor.factoryPresets.size(), 2u);
+    EXPECT_EQ (processor.presetLibrary.factoryPresets.size(), 2u);
     expectSettingsAfterParameters (processor, patchBefore, processor.currentPatch);
 }
 
@@ -468,14 +468,14 @@ TEST_F (PresetApplication, CaptureAfterSelectingEqualsThePresetAsTheParametersHo
     wild.aether = 1.7f;
     wild.reverbAmount = -0.5f;
 
-    processor.factoryPresets = { makeNamedRecord ("F0", "Bank A", 10), PresetRecord {} };
-    processor.userPresets = { wild };
+    processor.presetLibrary.factoryPresets = { makeNamedRecord ("F0", "Bank A", 10), PresetRecord {} };
+    processor.presetLibrary.userPresets = { wild };
 
     for (int index = 0; index < 3; ++index)
     {
         processor.setCurrentPreset (index);
         const auto captured = processor.capturePreset();
-        const auto& source = index < 2 ? processor.factoryPresets[(size_t) index] : processor.userPresets[0];
+        const auto& source = index < 2 ? processor.presetLibrary.factoryPresets[(size_t) index] : processor.presetLibrary.userPresets[0];
 
         SCOPED_TRACE (index);
         expectSettingsAfterParameters (processor, source, captured);

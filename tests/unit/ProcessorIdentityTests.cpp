@@ -76,8 +76,8 @@ TEST_F (ProcessorIdentityTest, ConstructionValues)
     EXPECT_EQ (processor.engine.voicePool.effectiveUnison, 4);
     EXPECT_EQ (processor.generatedPresetCounter, 1);
     // The preset start-up that ends construction sets the gain follower to preset 0's gain.
-    ASSERT_FALSE (processor.factoryPresets.empty());
-    EXPECT_EQ (processor.engine.output.smoothedGain, processor.factoryPresets.front().gain);
+    ASSERT_FALSE (processor.presetLibrary.factoryPresets.empty());
+    EXPECT_EQ (processor.engine.output.smoothedGain, processor.presetLibrary.factoryPresets.front().gain);
     EXPECT_EQ (processor.engine.effects.effectsBuffer.getNumChannels(), 0);
     // Applying preset 0 resets the engine, which re-seeds the generators (never to 0) and
     // sets the reverb from the preset, so their member defaults are not seen from outside.

@@ -1,5 +1,7 @@
 #include "processor/NimbrelAudioProcessor.h"
 
+#include "presets/GeneratedPresets.h"
+
 void NimbrelAudioProcessor::startSound (const PresetRecord& preset)
 {
     // Runs on the previous sound: whatever it takes from the patch is replaced below.
@@ -230,21 +232,53 @@ void NimbrelAudioProcessor::setCurrentPreset (int index)
     // The index and name set after applyPreset belong to the same change.
     const juce::ScopedLock heldWhileChanging (stateLock);
 
-    buildFactoryPresets();
+    const auto* record = presetLibrary.getPreset (index);
 
-    const auto numFactory = (int) factoryPresets.size();
-    const auto numUser = (int) userPresets.size();
-
-    if (index < 0 || index >= numFactory + numUser)
+    if (record == nullptr)
         return;
 
-    // applyPreset copies the record and never touches the lists, so a reference is safe.
-    const auto& record = index < numFactory ? factoryPresets[(size_t) index]
-                                            : userPresets[(size_t) (index - numFactory)];
-    applyPreset (record);
+    // applyPreset copies the record and never touches the lists, so a pointer is safe.
+    applyPreset (*record);
 
     currentPresetIndex = index;
-    currentPresetIsFactory = index < numFactory;
+    currentPresetIsFactory = index < presetLibrary.getNumFactoryPresets();
     currentPresetName = currentPatch.name;
     currentPresetCategory = currentPatch.category;
+}
+
+juce::String NimbrelAudioProcessor::getCurrentPresetName() const
+{
+    const juce::ScopedLock heldWhileReading (stateLock);
+    return currentPresetName;
+}
+
+bool NimbrelAudioProcessor::isCurrentPresetFavourite() const
+{
+    const juce::ScopedLock heldWhileReading (stateLock);
+    return isFavourite (currentPresetName, currentPresetIsFactory);
+}
+
+PresetRecord NimbrelAudioProcessor::createInspiredPreset()
+{
+    const auto seed = makeInspiredSeed (juce::Time::getMillisecondCounterHiRes(),
+                                        juce::Random::getSystemRandom().nextInt());
+    const int number = generatedPresetCounter++;
+    return generateInspiredPreset (seed, number);
+}
+
+PresetRecord NimbrelAudioProcessor::createEvolvedPreset()
+{
+    const auto captured = capturePreset();
+    const int number = generatedPresetCounter++;
+    const bool orvastMode = readBoolParameter (ParamId::orvastMode, false);
+    return evolvePreset (captured, number, orvastMode, juce::Random::getSystemRandom());
+}
+
+// The last step of construction: a new instance sounds factory preset 0, never the
+// default record it was built with.
+void NimbrelAudioProcessor::startPresetLibrary()
+{
+    presetLibrary.loadFavourites();
+    presetLibrary.scanUserPresets();
+    setCurrentPreset (0);
 }
