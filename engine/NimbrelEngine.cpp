@@ -15,6 +15,7 @@ void NimbrelEngine::prepare (const juce::dsp::ProcessSpec& spec, const PresetRec
     noise.prepare (sampleRate, maxBlock);
     sparkle.prepare (sampleRate);
     output.prepare();
+    output.setSampleRate (sampleRate);
     effects.prepare ({ sampleRate, (juce::uint32) maxBlock, std::max (1u, spec.numChannels) });
     modeChange.prepare (sampleRate);
 

@@ -30,6 +30,7 @@ bool isLetGo (const SynthVoice& voice) noexcept
 void VoicePool::prepare (double newSampleRate, int maximumBlockSize, const PresetRecord& patch)
 {
     sampleRate = newSampleRate;
+    rates = EngineRateConstants (sampleRate);
     noteHoldCounts.fill (0);
     effectiveUnison = clampedUnison (patch.unisonVoices);
 

@@ -4,6 +4,7 @@
 
 #include <array>
 
+#include "engine/EngineRateConstants.h"
 #include "engine/PresetRecord.h"
 #include "engine/filters/VoiceFilterSection.h"
 #include "engine/modulators/MacroSnapshot.h"
@@ -85,4 +86,6 @@ public:
     /** Unison copies per oscillator in the current stretch (set by each render). */
     int effectiveUnison = 4;
     double sampleRate = 44100.0;
+    /** The per-sample constants of the voices for sampleRate (set by prepare). */
+    EngineRateConstants rates;
 };
