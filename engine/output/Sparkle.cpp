@@ -8,10 +8,15 @@
 
 void Sparkle::reset (juce::uint32 seedCounter) noexcept
 {
+    silence();
+    sparkleState = seedFromCounter (seedCounter, sparkleSeed);
+}
+
+void Sparkle::silence() noexcept
+{
     sparklePhase = sparkleIncrement = 0.0;
     sparkleLevel = sparkleLevelTarget = sparkleOut = sparklePan = 0.0f;
     sparkleCountdown = 0;
-    sparkleState = seedFromCounter (seedCounter, sparkleSeed);
 }
 
 void Sparkle::renderSparkle (float& left, float& right, const MacroSnapshot& snapshot, bool anySounding,

@@ -20,6 +20,8 @@ public:
     }
     /** No glint sounding or scheduled, the stream seeded from the counter. */
     void reset (juce::uint32 seedCounter) noexcept;
+    /** No glint sounding or scheduled; the stream runs on. */
+    void silence() noexcept;
 
     /** Once per output sample, after the voices: adds the glints to the stereo sum. */
     void renderSparkle (float& left, float& right, const MacroSnapshot& snapshot, bool anySounding,

@@ -57,6 +57,14 @@ void VoicePool::reset (const PresetRecord& patch)
     effectiveUnison = clampedUnison (patch.unisonVoices);
 }
 
+void VoicePool::silence() noexcept
+{
+    noteHoldCounts.fill (0);
+
+    for (auto& voice : voices)
+        voice.reset();
+}
+
 void VoicePool::release()
 {
     noteHoldCounts.fill (0);

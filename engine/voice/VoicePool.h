@@ -40,6 +40,8 @@ public:
     void reset (const PresetRecord& patch);
     /** As reset, for when the host stops: the unison count falls to 1. */
     void release();
+    /** Every voice silent and every key up at once (all sound off); nothing else changes. */
+    void silence() noexcept;
 
     /** The filter types, cutoffs and resonances that a patch gives every voice. */
     void applyPatch (const PresetRecord& patch);
