@@ -1,6 +1,7 @@
-#include "processor/NimbrelAudioProcessor.h"
+#include "engine/filters/VoiceFilterSection.h"
 
 #include "engine/filters/CutoffLimit.h"
+#include "engine/filters/LadderFilter.h"
 #include "engine/filters/RippleFilter.h"
 
 namespace
@@ -21,10 +22,9 @@ void setCutoffIfChanged (juce::dsp::StateVariableTPTFilter<float>& filter, float
 }
 } // namespace
 
-float NimbrelAudioProcessor::processVoiceFilters (SynthVoice& voice, float x, const MacroSnapshot& snapshot,
-                                                  const VoiceFilterInputs& inputs) noexcept
+float processVoiceFilters (SynthVoice& voice, float x, const MacroSnapshot& snapshot, const VoiceFilterInputs& inputs,
+                           const PresetRecord& p, double sampleRate) noexcept
 {
-    const auto& p = currentPatch;
 
     if (p.filterBypass)
         return x;
@@ -34,7 +34,9 @@ float NimbrelAudioProcessor::processVoiceFilters (SynthVoice& voice, float x, co
     if (snapshot.orvastMode)
     {
         // filter1Mode, filter2Mode and filter3Mode play no part in this mode.
-        y = processRipple (voice.rippleStates, y, voice.cutoff, makeOrvastModeRipple (snapshot.aether, voice.velocity));
+        auto ripple = makeOrvastModeRipple (snapshot.aether, voice.velocity);
+        ripple.feedbackSmoothing = inputs.rippleOrvastSmoothing;
+        y = processRipple (voice.rippleStates, y, voice.cutoff, ripple);
 
         if (p.filterModel == 0)
         {
@@ -46,7 +48,7 @@ float NimbrelAudioProcessor::processVoiceFilters (SynthVoice& voice, float x, co
         }
         else
         {
-            y = processLadderFilter (voice, y, voice.cutoff, voice.resonance);
+            y = processLadderFilter (voice, y, voice.cutoff, voice.resonance, sampleRate);
         }
     }
     else
@@ -58,8 +60,11 @@ float NimbrelAudioProcessor::processVoiceFilters (SynthVoice& voice, float x, co
         const auto thirdMode = juce::jlimit (0, 1, juce::jlimit (0, 3, p.filter3Mode));
 
         if (firstMode == 3)
-            y = processRipple (voice.rippleStates, y, voice.cutoff,
-                               makeNormalModeRipple (snapshot.aether, voice.velocity));
+        {
+            auto ripple = makeNormalModeRipple (snapshot.aether, voice.velocity);
+            ripple.feedbackSmoothing = inputs.rippleNormalSmoothing;
+            y = processRipple (voice.rippleStates, y, voice.cutoff, ripple);
+        }
         else if (firstMode == 1)
             y = voice.filter1.processSample (0, y);
 

@@ -5,6 +5,9 @@
 #include <cmath>
 
 #include "engine/FastMath.h"
+#include "engine/PresetRecord.h"
+#include "engine/modulators/MacroSnapshot.h"
+#include "engine/voice/SynthVoice.h"
 
 /** The per-sample values the voice filter section reads besides the voice and the snapshot. */
 struct VoiceFilterInputs
@@ -13,6 +16,7 @@ struct VoiceFilterInputs
     float lfo2Value = 0.0f;         // smoothed LFO2
     float rnd2Out = 0.0f;           // RND2 after its depth
     float resonanceCeiling = 2.35f; // 1.65 with the ladder model selected, else 2.35
+    float rippleNormalSmoothing = 0.09f, rippleOrvastSmoothing = 0.16f; // the ripple's feedback at the running rate
 };
 
 /** The normal mode's second filter cutoff in Hz, before the Nyquist limit. */
@@ -36,3 +40,8 @@ inline float voiceSaturation (float y, float driveNorm) noexcept
 {
     return y + (fastTanh (y * (0.85f + 0.6f * driveNorm)) - y) * (0.15f + 0.4f * driveNorm);
 }
+
+/** Once per active voice and sample, outside the economy state: the mode's filter
+    routing, then the drive saturation. Returns x unchanged while "filterBypass" is on. */
+float processVoiceFilters (SynthVoice& voice, float x, const MacroSnapshot& snapshot, const VoiceFilterInputs& inputs,
+                           const PresetRecord& patch, double sampleRate) noexcept;
