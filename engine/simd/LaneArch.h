@@ -82,10 +82,82 @@ inline Floats toFloats (const DoubleLanes& x) noexcept
     return toFloats (x.low, x.high);
 }
 
+/** floor of |x| below 2^31. SSE2 has no rounding instruction: truncate through the integer
+    conversion and step down where that went up. */
+inline Doubles floorOf (Doubles x) noexcept
+{
+#if NIMBREL_LANE_PATH == 1
+    const auto truncated = Doubles (_mm_cvtepi32_pd (_mm_cvttpd_epi32 (x)));
+    return xsimd::select (truncated > x, truncated - Doubles (1.0), truncated);
+#else
+    return xsimd::floor (x);
+#endif
+}
+
+inline Floats floorOf (Floats x) noexcept
+{
+#if NIMBREL_LANE_PATH == 1
+    const auto truncated = Floats (_mm_cvtepi32_ps (_mm_cvttps_epi32 (x)));
+    return xsimd::select (truncated > x, truncated - Floats (1.0f), truncated);
+#else
+    return xsimd::floor (x);
+#endif
+}
+
+/** Both halves truncated to 32-bit integers, in lane order; every value must fit. */
+inline Ints toInts (Doubles low, Doubles high) noexcept
+{
+#if NIMBREL_LANE_PATH == 1
+    return _mm_unpacklo_epi64 (_mm_cvttpd_epi32 (low), _mm_cvttpd_epi32 (high));
+#elif NIMBREL_LANE_PATH == 2
+    return _mm256_inserti128_si256 (_mm256_castsi128_si256 (_mm256_cvttpd_epi32 (low)), _mm256_cvttpd_epi32 (high), 1);
+#else
+    return _mm512_inserti64x4 (_mm512_castsi256_si512 (_mm512_cvttpd_epi32 (low)), _mm512_cvttpd_epi32 (high), 1);
+#endif
+}
+
 /** A double mask of the low or high half of a float mask's lanes. */
 inline DoubleLanes maskToDoubles (FloatMask mask) noexcept
 {
     return toDoubles (xsimd::select (mask, Floats (1.0f), Floats (0.0f)));
+}
+
+/** The four floats at quads + 4 × entries[i] in each lane, as four registers: a holds every
+    lane's first float, d its last. Every entry must lie inside the table. */
+inline void loadQuads (const float* quads, Ints entries, Floats& a, Floats& b, Floats& c, Floats& d) noexcept
+{
+    alignas (64) std::int32_t at[laneCount];
+    (entries * Ints (4)).store_aligned (at);
+
+#if NIMBREL_LANE_PATH == 1
+    __m128 q0 = _mm_load_ps (quads + at[0]), q1 = _mm_load_ps (quads + at[1]);
+    __m128 q2 = _mm_load_ps (quads + at[2]), q3 = _mm_load_ps (quads + at[3]);
+    _MM_TRANSPOSE4_PS (q0, q1, q2, q3);
+    a = q0;
+    b = q1;
+    c = q2;
+    d = q3;
+#elif NIMBREL_LANE_PATH == 2
+    // Lanes i and i + 4 share a register, then each 128-bit half is transposed.
+    const auto pair = [&] (int lane)
+    {
+        return _mm256_insertf128_ps (_mm256_castps128_ps256 (_mm_load_ps (quads + at[lane])),
+                                     _mm_load_ps (quads + at[lane + 4]), 1);
+    };
+    const auto r0 = pair (0), r1 = pair (1), r2 = pair (2), r3 = pair (3);
+    const auto t0 = _mm256_unpacklo_ps (r0, r1), t1 = _mm256_unpackhi_ps (r0, r1);
+    const auto t2 = _mm256_unpacklo_ps (r2, r3), t3 = _mm256_unpackhi_ps (r2, r3);
+    a = _mm256_shuffle_ps (t0, t2, 0x44);
+    b = _mm256_shuffle_ps (t0, t2, 0xee);
+    c = _mm256_shuffle_ps (t1, t3, 0x44);
+    d = _mm256_shuffle_ps (t1, t3, 0xee);
+#else
+    const auto offsets = Ints::load_aligned (at);
+    a = _mm512_i32gather_ps (offsets, quads, 4);
+    b = _mm512_i32gather_ps (offsets + Ints (1), quads, 4);
+    c = _mm512_i32gather_ps (offsets + Ints (2), quads, 4);
+    d = _mm512_i32gather_ps (offsets + Ints (3), quads, 4);
+#endif
 }
 
 /** table[indices[i]] in each lane; every index must lie inside the table. */

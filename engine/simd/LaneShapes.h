@@ -48,7 +48,7 @@ inline void storeLanes (std::uint32_t* values, int base, Uints x) noexcept
 
 inline DoubleLanes loadLanes (const double* values, int base) noexcept
 {
-    return { Doubles::load_aligned (values + base), Doubles::load_aligned (values + base + halfLaneCount) };
+    return {Doubles::load_aligned (values + base), Doubles::load_aligned (values + base + halfLaneCount)};
 }
 
 inline void storeLanes (double* values, int base, const DoubleLanes& x) noexcept
@@ -62,40 +62,40 @@ inline void storeLanes (double* values, int base, const DoubleLanes& x) noexcept
 
 inline DoubleLanes operator+ (const DoubleLanes& a, const DoubleLanes& b) noexcept
 {
-    return { a.low + b.low, a.high + b.high };
+    return {a.low + b.low, a.high + b.high};
 }
 
 inline DoubleLanes operator- (const DoubleLanes& a, const DoubleLanes& b) noexcept
 {
-    return { a.low - b.low, a.high - b.high };
+    return {a.low - b.low, a.high - b.high};
 }
 
 inline DoubleLanes operator* (const DoubleLanes& a, const DoubleLanes& b) noexcept
 {
-    return { a.low * b.low, a.high * b.high };
+    return {a.low * b.low, a.high * b.high};
 }
 
 inline DoubleLanes operator/ (const DoubleLanes& a, const DoubleLanes& b) noexcept
 {
-    return { a.low / b.low, a.high / b.high };
+    return {a.low / b.low, a.high / b.high};
 }
 
 inline DoubleLanes broadcast (double x) noexcept
 {
-    return { Doubles (x), Doubles (x) };
+    return {Doubles (x), Doubles (x)};
 }
 
 inline DoubleLanes floorLanes (const DoubleLanes& x) noexcept
 {
-    return { xsimd::floor (x.low), xsimd::floor (x.high) };
+    return {floorOf (x.low), floorOf (x.high)};
 }
 
 /** Where mask holds, a; elsewhere b. */
 inline DoubleLanes selectLanes (FloatMask mask, const DoubleLanes& a, const DoubleLanes& b) noexcept
 {
     const auto wide = toDoubles (xsimd::select (mask, Floats (1.0f), Floats (0.0f)));
-    return { xsimd::select (wide.low != Doubles (0.0), a.low, b.low),
-             xsimd::select (wide.high != Doubles (0.0), a.high, b.high) };
+    return {xsimd::select (wide.low != Doubles (0.0), a.low, b.low),
+            xsimd::select (wide.high != Doubles (0.0), a.high, b.high)};
 }
 
 inline Floats clampLanes (Floats x, float low, float high) noexcept
@@ -184,7 +184,8 @@ inline Floats drawBipolar (Uints& state) noexcept
     s ^= s >> 17;
     s ^= s << 5;
     state = s;
-    return xsimd::batch_cast<float> (xsimd::bitwise_cast<Ints> (s & Uints (0xFFFFFFu))) / Floats (8388607.5f) - Floats (1.0f);
+    return xsimd::batch_cast<float> (xsimd::bitwise_cast<Ints> (s & Uints (0xFFFFFFu))) / Floats (8388607.5f) -
+           Floats (1.0f);
 }
 
 //==============================================================================
@@ -232,9 +233,9 @@ inline Floats morphLanes (const DoubleLanes& phase, Floats a, float b, float c, 
 
     const auto pulse = pulseLanes (s, co, Floats (shiftSin), Floats (shiftCos));
 
-    return laneTanh (Floats (0.86f)
-                     * ((Floats (0.62f) - Floats (0.2f) * l) * s + Floats (0.28f + 0.2f * m) * triangleLanes (phase)
-                        + (Floats (0.18f) + Floats (0.36f) * l) * softSawLanes (s, co) + Floats (0.18f * k) * pulse));
+    return laneTanh (Floats (0.86f) *
+                     ((Floats (0.62f) - Floats (0.2f) * l) * s + Floats (0.28f + 0.2f * m) * triangleLanes (phase) +
+                      (Floats (0.18f) + Floats (0.36f) * l) * softSawLanes (s, co) + Floats (0.18f * k) * pulse));
 }
 
 /** oscillatorShape for shapes 1 to 4 (shape 0, the morph wave, is morphLanes). The pulse of
@@ -260,9 +261,9 @@ inline Floats shapeLanes (int shape, const DoubleLanes& phase, Floats a, float b
             const auto half = toFloats (phase / broadcast (2.0));
             Floats halfSin, halfCos;
             laneSinCos (half, halfSin, halfCos);
-            return laneTanh (Floats (0.16f) * triangleLanes (phase * broadcast (2.0))
-                             + Floats (0.42f) * softSawLanes (halfSin, halfCos)
-                             + Floats (0.52f) * (Floats (2.0f) * halfSin * halfCos));
+            return laneTanh (Floats (0.16f) * triangleLanes (phase * broadcast (2.0)) +
+                             Floats (0.42f) * softSawLanes (halfSin, halfCos) +
+                             Floats (0.52f) * (Floats (2.0f) * halfSin * halfCos));
         }
     }
 }
@@ -272,7 +273,7 @@ inline Floats shapeLanes (int shape, const DoubleLanes& phase, Floats a, float b
 
 struct MorphBlendLanes
 {
-    Ints lower, upper; // first entries of the two tables
+    Ints lower; // the first entry of the lower table
     Floats amount;
 };
 
@@ -280,32 +281,44 @@ struct MorphBlendLanes
 inline MorphBlendLanes morphBlendLanes (Floats morph) noexcept
 {
     const auto m = clampLanes (morph, 0.0f, 1.0f) * Floats (3.0f);
-    const auto k = xsimd::min (xsimd::max (xsimd::batch_cast<std::int32_t> (xsimd::floor (m)), Ints (0)), Ints (3));
-    const auto upper = xsimd::min (k + Ints (1), Ints (3));
-    return { k * Ints (laneWavetableSize), upper * Ints (laneWavetableSize), m - xsimd::batch_cast<float> (k) };
+    const auto k = xsimd::min (xsimd::max (xsimd::batch_cast<std::int32_t> (floorOf (m)), Ints (0)), Ints (3));
+    return {k * Ints (laneWavetableSize), m - xsimd::batch_cast<float> (k)};
 }
 
 /** lookupMorphBlendAtCycles: a linear read of both tables at a position in cycles. */
-inline Floats readBlendLanes (const LaneWavetables& tables, const MorphBlendLanes& blend, const DoubleLanes& cycles) noexcept
+/** A position already within one cycle (0 up to 1) needs no floor of its own. */
+enum class Cycles
 {
-    const auto x = (cycles - floorLanes (cycles)) * broadcast ((double) laneWavetableSize);
-    const auto whole = floorLanes (x);
-    auto index = xsimd::batch_cast<std::int32_t> (toFloats (whole));
-    index = xsimd::min (xsimd::max (index, Ints (0)), Ints (laneWavetableSize - 1));
-    const auto indexAsDouble = toDoubles (xsimd::batch_cast<float> (index));
-    const auto fraction = toFloats (x - indexAsDouble);
+    any,
+    withinOne
+};
 
-    const auto lowerAt = blend.lower + index;
-    const auto upperAt = blend.upper + index;
-    const auto u = gather (tables.values, lowerAt) + gather (tables.steps, lowerAt) * fraction;
-    const auto v = gather (tables.values, upperAt) + gather (tables.steps, upperAt) * fraction;
+inline Floats readBlendLanes (const LaneWavetables& tables, const MorphBlendLanes& blend, const DoubleLanes& cycles,
+                              Cycles range = Cycles::any) noexcept
+{
+    const auto fractionOfCycle = range == Cycles::withinOne ? cycles : cycles - floorLanes (cycles);
+    const auto x = fractionOfCycle * broadcast ((double) laneWavetableSize);
+
+    // The entry below x, kept to the last entry (as the scalar read limits its index), and
+    // the fraction beyond it.
+    const Doubles last ((double) (laneWavetableSize - 1));
+    const auto low = xsimd::min (floorOf (x.low), last), high = xsimd::min (floorOf (x.high), last);
+    const auto index = toInts (low, high);
+    const auto fraction = toFloats (x.low - low, x.high - high);
+
+    Floats lowerValue, lowerStep, upperValue, upperStep;
+    loadQuads (tables.quads, blend.lower + index, lowerValue, lowerStep, upperValue, upperStep);
+    const auto u = lowerValue + lowerStep * fraction;
+    const auto v = upperValue + upperStep * fraction;
     return u + (v - u) * blend.amount;
 }
 
 /** lookupMorphWavetable at a phase in radians. */
 inline Floats readMorphLanes (const LaneWavetables& tables, const DoubleLanes& phase, Floats morph) noexcept
 {
-    return readBlendLanes (tables, morphBlendLanes (morph), phase / broadcast (laneTwoPi));
+    // Phases lie in 0..2π, so the position is within one cycle: at most a rounding to 1,
+    // which reads the last entry's end, the first entry.
+    return readBlendLanes (tables, morphBlendLanes (morph), phase * broadcast (1.0 / laneTwoPi), Cycles::withinOne);
 }
 
 //==============================================================================
@@ -344,8 +357,10 @@ struct RotatingSine
 inline void smallSinCos (Floats x, Floats& sine, Floats& cosine) noexcept
 {
     const auto x2 = x * x;
-    sine = x * (Floats (1.0f) - x2 * (Floats (1.0f / 6.0f) - x2 * (Floats (1.0f / 120.0f) - x2 * Floats (1.0f / 5040.0f))));
-    cosine = Floats (1.0f) - x2 * (Floats (0.5f) - x2 * (Floats (1.0f / 24.0f) - x2 * (Floats (1.0f / 720.0f) - x2 * Floats (1.0f / 40320.0f))));
+    sine = x *
+           (Floats (1.0f) - x2 * (Floats (1.0f / 6.0f) - x2 * (Floats (1.0f / 120.0f) - x2 * Floats (1.0f / 5040.0f))));
+    cosine = Floats (1.0f) - x2 * (Floats (0.5f) - x2 * (Floats (1.0f / 24.0f) - x2 * (Floats (1.0f / 720.0f) -
+                                                                                       x2 * Floats (1.0f / 40320.0f))));
 }
 
 //==============================================================================

@@ -19,12 +19,13 @@ constexpr int laneChunkLength = 32;
 
 constexpr int laneWavetableSize = 256;
 
-/** The four morph tables and each entry's step to the next (t[(i + 1) % 256] - t[i], the same
-    float difference an interpolated read forms), as one flat array each. */
+/** The four morph tables for reads across them: entry k × 256 + i holds table k's value at i
+    and its step to the next entry (t[(i + 1) % 256] - t[i], the same float difference an
+    interpolated read forms), then the same two of the next table up (table 3 for table 3),
+    so that one 16-byte load gives everything a read between two tables needs. */
 struct LaneWavetables
 {
-    alignas (64) float values[4 * laneWavetableSize];
-    alignas (64) float steps[4 * laneWavetableSize];
+    alignas (64) float quads[4 * laneWavetableSize * 4];
 };
 
 /** Per-voice state carried from sample to sample: loaded from the voices when a stretch starts
@@ -111,8 +112,8 @@ struct LaneVoiceConstants
     alignas (64) double breatheCos[laneVoiceCount];
     alignas (64) double seedSin[laneVoiceCount]; // sin and cos of spreadSeed
     alignas (64) double seedCos[laneVoiceCount];
-    alignas (64) double offsetSin[laneVoiceCount]; // sin and cos of 0.6 × phaseVariation
-    alignas (64) double offsetCos[laneVoiceCount];
+    alignas (64) float offsetSinFloat[laneVoiceCount]; // sin and cos of 0.6 × phaseVariation
+    alignas (64) float offsetCosFloat[laneVoiceCount];
 
     // Phase steps in radians per sample, and the frequencies that per-sample factors scale.
     alignas (64) double wobbleIncrement[laneVoiceCount];
@@ -126,7 +127,8 @@ struct LaneVoiceConstants
     alignas (64) double shimmerSpread[laneVoiceCount]; // the shimmer's side reads' offset in radians
     alignas (64) double partialBase[laneVoiceCount];   // the partial stack's frequency F
 
-    alignas (64) float auraOn[laneVoiceCount]; // 1 where the aura's level (which the voice's phase variation moves) is above silence
+    alignas (64) float auraOn[laneVoiceCount]; // 1 where the aura's level (which the voice's phase variation moves) is
+                                               // above silence
     alignas (64) float auraLevel[laneVoiceCount];
     alignas (64) std::int32_t partialCount[laneVoiceCount];
     alignas (64) float partialNorm[laneVoiceCount]; // the sum of the count's weights
@@ -147,8 +149,13 @@ struct LaneStretchConstants
     float aether, tone, air, motion, drift, space, glow, width;
     float motionMod, motionSoft;
 
+    // The per-sample constants at the running rate (as the scalar renderer takes them)
+    float dcBlockerPole, stealDecay, cutoffSmoothing, pulseWidthSmoothing, env3Rise, env3Fall;
+    float flutterPole, flutterGain, noiseGain;
+
     // Per-voice modulators
     float env2FollowerRate, env3FollowerRate;
+    float driftStep; // the two random walks' glide
     bool slowDriftOn;
     float slowDriftStep;          // the slow-drift walk's glide
     float slowDriftAmount;        // limited to 0..1
@@ -169,7 +176,7 @@ struct LaneStretchConstants
     float morphShiftSin, morphShiftCos; // the morph pulse's shift for oscWarmth
     float pulseShiftSin, pulseShiftCos; // the pulse-type wave's shift, width 0.31 + 0.15 × oscWarmth
     bool pulseWidthModulation, lfo1PulseWidth, lfo2PulseWidth;
-    float pulseWidth; // the patch's, before its modulation
+    float pulseWidth;      // the patch's, before its modulation
     bool oscillatorsHeard; // false when no engine recipe reads the oscillator mix
 
     // Engine layers
@@ -189,7 +196,8 @@ struct LaneStretchConstants
     float piOverSampleRate;
 
     // Texture layers: each on only while its gate and its level allow it
-    bool subOn, harmonicOn, flutterOn, auraOn, glowOn, airTextureOn, shimmerOn, partialOn, granularOn, airNoiseOn, airDriftOn;
+    bool subOn, harmonicOn, flutterOn, auraOn, glowOn, airTextureOn, shimmerOn, partialOn, granularOn, airNoiseOn,
+        airDriftOn;
     bool wobbleMoves, flutterNoiseOn;
     float subAmount, harmonicAmount, flutterAmount;
     float wobbleDepth;
@@ -200,6 +208,7 @@ struct LaneStretchConstants
     float glowLevel, harmonicTilt;
     float glowOffsetSin[4], glowOffsetCos[4]; // of the glow partials' constant offsets 0.58, 0.12, 1.04, 1.77
     float airTextureLevel, airTextureColour;  // T and k of the air texture
+    float airTextureRates[2], airNoiseRates[2], airDriftRates[2]; // the air layers' two-stage walks
     float shimmerLevel, shimmerSpreadAmount, shimmerGain;
     float partialLevel, partialShimmerDepth, partialChorus, partialGain;
     float partialWeights[11];
@@ -217,8 +226,8 @@ struct LaneChunk
     float lfo1Value[laneChunkLength], lfo2Value[laneChunkLength], lfo3Out[laneChunkLength];
     float slowLfoOut[laneChunkLength];
     float rnd1Out[laneChunkLength], rnd2Out[laneChunkLength], rnd3Out[laneChunkLength];
-    float wavetableRatio[laneChunkLength];   // 2^((0.1 aether + 0.08) × lfo3Out / 12)
-    float resonanceTarget[laneChunkLength];  // the control tick's resonance target
+    float wavetableRatio[laneChunkLength];                                 // 2^((0.1 aether + 0.08) × lfo3Out / 12)
+    float resonanceTarget[laneChunkLength];                                // the control tick's resonance target
     double panLfoSin[laneChunkLength], panLfoCos[laneChunkLength];         // of 0.61 × the slow LFO's phase
     double breatheLfoSin[laneChunkLength], breatheLfoCos[laneChunkLength]; // of 0.42 × it
     double cutoffLfoSin[laneChunkLength], cutoffLfoCos[laneChunkLength];   // of 0.52 × it
@@ -236,6 +245,7 @@ struct LaneChunk
     alignas (64) float noise[laneChunkLength][laneVoiceCount]; // the noise and the hiss, drawn in voice order
     alignas (64) float hiss[laneChunkLength][laneVoiceCount];
     alignas (64) float sounding[laneChunkLength][laneVoiceCount]; // 1 where the voice adds to the sample
+    bool drawsNoise[laneChunkLength][laneVoiceCount];             // active when the sample starts
 };
 
 /** The lanes' share of each sample: per voice, what it adds to the left and right sums. */
@@ -255,6 +265,6 @@ struct LaneRenderJob
     const LaneWavetables* wavetables;
     LaneOutput* output;
     int numLanes;
-    int numSamples;  // rows of the chunk to render, at most laneChunkLength
-    int chunkStart;  // the chunk's first sample within the stretch (the control tick's parity)
+    int numSamples; // rows of the chunk to render, at most laneChunkLength
+    int chunkStart; // the chunk's first sample within the stretch (the control tick's parity)
 };

@@ -60,7 +60,8 @@ private:
     Floats renderOscillator (int oscillator, Floats widthTarget) noexcept;
     Floats renderEngineLayers (int row, Floats h) noexcept;
     Floats processFilters (int row, Floats x, Floats env2Value) noexcept;
-    Floats processRipple (Floats x, float depthLimit, float depthScale, float velocityScale, float depthOffset) noexcept;
+    Floats processRipple (Floats x, float depthLimit, float depthScale, float velocityScale,
+                          float depthOffset) noexcept;
     Floats processLadder (Floats x) noexcept;
     Floats renderTextureLayers (int row, Floats ampValue) noexcept;
 };
@@ -74,7 +75,8 @@ inline void LaneGroupRenderer::startRotations() noexcept
     const auto wobbleStepFloat = toFloats (wobbleStep);
 
     r.wobble.start (toFloats (seed + wobblePhase), wobbleStepFloat);
-    r.flutter.start (toFloats (broadcast (0.43) * wobblePhase + broadcast (2.0)), toFloats (broadcast (0.43) * wobbleStep));
+    r.flutter.start (toFloats (broadcast (0.43) * wobblePhase + broadcast (2.0)),
+                     toFloats (broadcast (0.43) * wobbleStep));
     r.airTexture.start (toFloats (broadcast (2.1) * seed + broadcast (0.47) * wobblePhase),
                         toFloats (broadcast (0.47) * wobbleStep));
 
@@ -92,7 +94,8 @@ inline void LaneGroupRenderer::startRotations() noexcept
     const auto shimmerRate = (double) (0.45f * c.internalMotion2 + 0.7f);
     r.shimmerSway.start (toFloats (broadcast (shimmerRate) * auraLfoPhase + broadcast (1.5) * seed),
                          toFloats (broadcast (shimmerRate) * auraStep));
-    r.seriesStep.start (toFloats (broadcast (0.05) * auraLfoPhase + broadcast (0.73)), toFloats (broadcast (0.05) * auraStep));
+    r.seriesStep.start (toFloats (broadcast (0.05) * auraLfoPhase + broadcast (0.73)),
+                        toFloats (broadcast (0.05) * auraStep));
     r.seriesStart.start (toFloats (broadcast (0.25) * auraLfoPhase + broadcast (1.2) * seed),
                          toFloats (broadcast (0.25) * auraStep));
 
@@ -112,12 +115,13 @@ inline void LaneGroupRenderer::runControlTick (int row, Floats env2Value) noexce
     auto p1 = Floats (0.0f);
 
     if (c.lfo1Pitch)
-        p1 = limitLanes (0.0f, 1.2f, (Floats (0.45f) * e3 + Floats (1.0f)) * Floats (c.lfo1Depth)) * Floats (lfo1) * Floats (0.08f);
+        p1 = limitLanes (0.0f, 1.2f, (Floats (0.45f) * e3 + Floats (1.0f)) * Floats (c.lfo1Depth)) * Floats (lfo1) *
+             Floats (0.08f);
 
     const auto p2 = c.lfo2Pitch ? lfo2 * c.lfo2Depth * 0.06f : 0.0f;
     const auto pitch = limitLanes (-0.055f, 0.055f,
-                                   Floats ((0.007f * c.aether + 0.005f + 0.004f * c.motionSoft) * lfo3) + p1 + Floats (p2)
-                                       + Floats ((0.055f * c.motionMod + 0.045f) * slow));
+                                   Floats ((0.007f * c.aether + 0.005f + 0.004f * c.motionSoft) * lfo3) + p1 +
+                                       Floats (p2) + Floats ((0.055f * c.motionMod + 0.045f) * slow));
 
     // Unison steps: each copy's spread ratio is fixed for the stretch.
     const auto voiceRatio = toDoubles (
@@ -134,15 +138,17 @@ inline void LaneGroupRenderer::runControlTick (int row, Floats env2Value) noexce
     // Cutoff target in Hz.
     const auto velocity = voiceFloat (v.velocity);
     const auto movement = std::min (std::max (1.0f + 0.35f * lfo2 + 0.12f * k.rnd2Out[row], 0.65f), 1.5f);
-    auto x = Floats (c.cutMacro * c.patchCutoff * movement) * voiceFloat (v.keyTrackRatio)
-             * (Floats (4.0f) * env2Value * Floats (c.filterEnvAmount) + Floats (1.0f))
-             * (Floats (1.0f) + voiceFloat (v.cutoffVariation))
-             * (Floats ((0.18f * c.tone + 0.18f + 0.08f * c.air) * c.env2Amount) * voiceFloat (s.env2Follower) + Floats (1.0f));
+    auto x = Floats (c.cutMacro * c.patchCutoff * movement) * voiceFloat (v.keyTrackRatio) *
+             (Floats (4.0f) * env2Value * Floats (c.filterEnvAmount) + Floats (1.0f)) *
+             (Floats (1.0f) + voiceFloat (v.cutoffVariation)) *
+             (Floats ((0.18f * c.tone + 0.18f + 0.08f * c.air) * c.env2Amount) * voiceFloat (s.env2Follower) +
+              Floats (1.0f));
 
     if (c.velocityToFilter > 0.0f)
         x = x * (Floats (3.0f * c.velocityToFilter) * velocity + Floats (1.0f));
 
-    x = x * ((Floats (0.06f) * e3 + Floats (1.0f) + Floats (0.06f * k.rnd1Out[row])) * (Floats (0.3f * c.aether) * velocity + Floats (1.0f)));
+    x = x * ((Floats (0.06f) * e3 + Floats (1.0f) + Floats (0.06f * k.rnd1Out[row])) *
+             (Floats (0.3f * c.aether) * velocity + Floats (1.0f)));
 
     auto offset = (0.24f * c.motionMod + 0.18f) * slow;
 
@@ -154,8 +160,9 @@ inline void LaneGroupRenderer::runControlTick (int row, Floats env2Value) noexce
 
     auto offsets = Floats (offset);
 
-    if (! c.orvastMode)
-        offsets = offsets + (Floats (0.09f * lfo3 * c.internalMotion1) + Floats (0.08f) * voiceFloat (s.slowDrift) * Floats (c.slowDriftAmount));
+    if (!c.orvastMode)
+        offsets = offsets + (Floats (0.09f * lfo3 * c.internalMotion1) +
+                             Floats (0.08f) * voiceFloat (s.slowDrift) * Floats (c.slowDriftAmount));
 
     if (c.breathe)
     {
@@ -170,8 +177,9 @@ inline void LaneGroupRenderer::runControlTick (int row, Floats env2Value) noexce
 
     auto cutoff = voiceFloat (s.cutoff);
     auto resonance = voiceFloat (s.resonance);
-    cutoff = limitLanes (20.0f, 20000.0f, cutoff + (cutoffTarget - cutoff) * Floats (0.0065f));
-    resonance = limitLanes (0.01f, c.rMax, resonance + (Floats (k.resonanceTarget[row]) - resonance) * Floats (0.0065f));
+    cutoff = limitLanes (20.0f, 20000.0f, cutoff + (cutoffTarget - cutoff) * Floats (c.cutoffSmoothing));
+    resonance = limitLanes (0.01f, c.rMax,
+                            resonance + (Floats (k.resonanceTarget[row]) - resonance) * Floats (c.cutoffSmoothing));
     storeLanes (s.cutoff, base, cutoff);
     storeLanes (s.resonance, base, resonance);
 
@@ -205,7 +213,7 @@ inline Floats LaneGroupRenderer::renderOscillator (int oscillator, Floats widthT
 
         // The voice's pulse-width smoother steps once per copy.
         if (pulse)
-            width = width + (clampedTarget - width) * Floats (0.0025f);
+            width = width + (clampedTarget - width) * Floats (c.pulseWidthSmoothing);
 
         if (c.oscillatorsHeard)
         {
@@ -219,7 +227,8 @@ inline Floats LaneGroupRenderer::renderOscillator (int oscillator, Floats widthT
                         sum = sum + laneSin (asFloats (phase));
                         break;
                     case 1:
-                        sum = sum + xsimd::select (laneSin (asFloats (phase)) >= Floats (0.0f), Floats (1.0f), Floats (-1.0f));
+                        sum = sum + xsimd::select (laneSin (asFloats (phase)) >= Floats (0.0f), Floats (1.0f),
+                                                   Floats (-1.0f));
                         break;
                     case 2:
                         sum = sum + (Floats (1.0f) - Floats (2.0f) * xsimd::abs (Floats (2.0f) * e - Floats (1.0f)));
@@ -248,7 +257,8 @@ inline Floats LaneGroupRenderer::renderOscillator (int oscillator, Floats widthT
                         sum = sum + shapeLanes (1, phase, a, c.oscWarmth, c.oscEdge, 0.0f, 1.0f);
                         break;
                     case 4:
-                        sum = sum + pulseLanes (phase, width) * Floats (0.62f + 0.12f * c.oscBrightness + 0.12f * c.oscEdge);
+                        sum = sum +
+                              pulseLanes (phase, width) * Floats (0.62f + 0.12f * c.oscBrightness + 0.12f * c.oscEdge);
                         break;
                     default:
                         sum = sum + morphLanes (phase, a, c.oscWarmth, c.oscEdge, c.morphShiftSin, c.morphShiftCos);
@@ -276,11 +286,16 @@ inline Floats engineRecipe (int engine, int mode, Floats h, Floats w, Floats tri
     {
         switch (mode)
         {
-            case 0:  return Floats (0.9f) * h;
-            case 1:  return Floats (1.05f) * w;
-            case 2:  return Floats (0.95f) * tri;
-            case 3:  return Floats (0.92f) * (Floats (0.45f) * w + d);
-            default: return Floats (0.38f) * h + Floats (0.52f) * w + Floats (0.2f) * tri;
+            case 0:
+                return Floats (0.9f) * h;
+            case 1:
+                return Floats (1.05f) * w;
+            case 2:
+                return Floats (0.95f) * tri;
+            case 3:
+                return Floats (0.92f) * (Floats (0.45f) * w + d);
+            default:
+                return Floats (0.38f) * h + Floats (0.52f) * w + Floats (0.2f) * tri;
         }
     }
 
@@ -288,21 +303,31 @@ inline Floats engineRecipe (int engine, int mode, Floats h, Floats w, Floats tri
     {
         switch (mode)
         {
-            case 0:  return Floats (0.72f) * h;
-            case 1:  return Floats (1.1f) * tri;
-            case 2:  return Floats (1.02f) * (Floats (0.36f) * d + Floats (0.64f) * tri);
-            case 3:  return Floats (0.82f) * tri + Floats (0.28f) * w;
-            default: return Floats (0.26f) * sub + Floats (0.72f) * tri;
+            case 0:
+                return Floats (0.72f) * h;
+            case 1:
+                return Floats (1.1f) * tri;
+            case 2:
+                return Floats (1.02f) * (Floats (0.36f) * d + Floats (0.64f) * tri);
+            case 3:
+                return Floats (0.82f) * tri + Floats (0.28f) * w;
+            default:
+                return Floats (0.26f) * sub + Floats (0.72f) * tri;
         }
     }
 
     switch (mode)
     {
-        case 0:  return Floats (1.16f) * d;
-        case 1:  return Floats (0.16f) * w + Floats (0.56f) * d;
-        case 2:  return Floats (0.32f) * w + Floats (0.52f) * d;
-        case 3:  return Floats (0.26f) * tri + Floats (0.48f) * d;
-        default: return Floats (0.22f) * w + Floats (0.44f) * d + Floats (0.18f) * tri;
+        case 0:
+            return Floats (1.16f) * d;
+        case 1:
+            return Floats (0.16f) * w + Floats (0.56f) * d;
+        case 2:
+            return Floats (0.32f) * w + Floats (0.52f) * d;
+        case 3:
+            return Floats (0.26f) * tri + Floats (0.48f) * d;
+        default:
+            return Floats (0.22f) * w + Floats (0.44f) * d + Floats (0.18f) * tri;
     }
 }
 } // namespace
@@ -315,32 +340,37 @@ inline Floats LaneGroupRenderer::renderEngineLayers (int row, Floats h) noexcept
     const auto frequency = voiceDouble (s.frequency);
 
     // Wavetable source.
-    const auto morph = clamp01Lanes (Floats ((0.08f * c.motionSoft + 0.14f) * lfo3 + 0.62f * c.aether + 0.11f * lfo1 * c.engineLfo1Depth)
-                                     + Floats (0.1f) * voiceFloat (v.velocity) * Floats (c.engineVelocityToFilter) + Floats (0.22f));
+    const auto morph = clamp01Lanes (
+        Floats ((0.08f * c.motionSoft + 0.14f) * lfo3 + 0.62f * c.aether + 0.11f * lfo1 * c.engineLfo1Depth) +
+        Floats (0.1f) * voiceFloat (v.velocity) * Floats (c.engineVelocityToFilter) + Floats (0.22f));
     auto wavetablePhase = voiceDouble (s.wavetablePhase);
-    advanceLanes (wavetablePhase, voiceDouble (v.wavetableBase) * broadcast ((double) k.wavetableRatio[row]) * phaseScale);
+    advanceLanes (wavetablePhase,
+                  voiceDouble (v.wavetableBase) * broadcast ((double) k.wavetableRatio[row]) * phaseScale);
     storeLanes (s.wavetablePhase, base, wavetablePhase);
     const auto w = readMorphLanes (t, wavetablePhase, morph) * Floats (c.wavetableLevel) * Floats (0.24f);
 
     // Three inharmonic sines.
     const auto driftA = voiceFloat (s.driftA), driftB = voiceFloat (s.driftB);
-    const auto ratio = laneExp2Rounded ((Floats (2.4f) * driftA + Floats (14.0f * (c.tone - 0.5f)) + Floats ((0.08f * c.motionSoft + 0.06f) * lfo3))
-                                        / Floats (12.0f));
+    const auto ratio = laneExp2Rounded (
+        (Floats (2.4f) * driftA + Floats (14.0f * (c.tone - 0.5f)) + Floats ((0.08f * c.motionSoft + 0.06f) * lfo3)) /
+        Floats (12.0f));
     const auto sineBase = frequency * toDoubles (ratio);
-    auto sine0 = voiceDouble (s.sinePhase[0]), sine1 = voiceDouble (s.sinePhase[1]), sine2 = voiceDouble (s.sinePhase[2]);
+    auto sine0 = voiceDouble (s.sinePhase[0]), sine1 = voiceDouble (s.sinePhase[1]),
+         sine2 = voiceDouble (s.sinePhase[2]);
     advanceLanes (sine0, sineBase * phaseScale);
     advanceLanes (sine1, toDoubles (Floats (0.022f) * driftA + Floats (1.507f)) * sineBase * phaseScale);
     advanceLanes (sine2, toDoubles (Floats (0.028f) * driftB + Floats (2.273f)) * sineBase * phaseScale);
     storeLanes (s.sinePhase[0], base, sine0);
     storeLanes (s.sinePhase[1], base, sine1);
     storeLanes (s.sinePhase[2], base, sine2);
-    const auto tri = (Floats (0.64f) * laneSin (asFloats (sine0)) + Floats (0.24f) * laneSin (asFloats (sine1))
-                      + Floats (0.16f) * laneSin (asFloats (sine2)))
-                     * Floats (c.threeSineLevel) * Floats (0.34f);
+    const auto tri = (Floats (0.64f) * laneSin (asFloats (sine0)) + Floats (0.24f) * laneSin (asFloats (sine1)) +
+                      Floats (0.16f) * laneSin (asFloats (sine2))) *
+                     Floats (c.threeSineLevel) * Floats (0.34f);
 
     // Slightly detuned sine (offset in cents).
-    const auto cents = laneExp2Rounded ((Floats ((6.0f * c.motionSoft + 9.0f) * lfo3 + 34.0f * (c.tone - 0.5f)) + Floats (18.0f) * driftB)
-                                        / Floats (1200.0f));
+    const auto cents = laneExp2Rounded (
+        (Floats ((6.0f * c.motionSoft + 9.0f) * lfo3 + 34.0f * (c.tone - 0.5f)) + Floats (18.0f) * driftB) /
+        Floats (1200.0f));
     auto detuned = voiceDouble (s.detunedPhase);
     advanceLanes (detuned, frequency * toDoubles (cents) * phaseScale);
     storeLanes (s.detunedPhase, base, detuned);
@@ -350,22 +380,28 @@ inline Floats LaneGroupRenderer::renderEngineLayers (int row, Floats h) noexcept
     const auto sub = c.engineModes[1] == 4 ? laneSin (asFloats (voiceDouble (s.subPhase))) : Floats (0.0f);
 
     const auto e = clamp01Lanes (voiceFloat (s.env3Smoothed));
-    const auto w1 = clamp01Lanes (Floats (0.03f * lfo1 + c.engineMixes[0] + 0.08f * k.rnd1Out[row]) + Floats (0.02f) * e);
-    const auto w2 = clamp01Lanes (Floats (0.03f * k.lfo2Value[row] + c.engineMixes[1] + 0.072f * k.rnd2Out[row]) + Floats (0.016f) * e);
-    const auto w3 = clamp01Lanes (Floats (0.03f * lfo3 + c.engineMixes[2] + 0.072f * k.rnd3Out[row]) + Floats (0.02f) * e);
+    const auto w1 =
+        clamp01Lanes (Floats (0.03f * lfo1 + c.engineMixes[0] + 0.08f * k.rnd1Out[row]) + Floats (0.02f) * e);
+    const auto w2 = clamp01Lanes (Floats (0.03f * k.lfo2Value[row] + c.engineMixes[1] + 0.072f * k.rnd2Out[row]) +
+                                  Floats (0.016f) * e);
+    const auto w3 =
+        clamp01Lanes (Floats (0.03f * lfo3 + c.engineMixes[2] + 0.072f * k.rnd3Out[row]) + Floats (0.02f) * e);
     const auto n = xsimd::max (w1 + w2 + w3, Floats (0.0001f));
 
-    return (w1 / n) * engineRecipe (0, c.engineModes[0], h, w, tri, d, sub)
-           + (w2 / n) * engineRecipe (1, c.engineModes[1], h, w, tri, d, sub)
-           + (w3 / n) * engineRecipe (2, c.engineModes[2], h, w, tri, d, sub);
+    return (w1 / n) * engineRecipe (0, c.engineModes[0], h, w, tri, d, sub) +
+           (w2 / n) * engineRecipe (1, c.engineModes[1], h, w, tri, d, sub) +
+           (w3 / n) * engineRecipe (2, c.engineModes[2], h, w, tri, d, sub);
 }
 
 //==============================================================================
 inline Floats LaneGroupRenderer::processRipple (Floats x, float depthLimit, float depthScale, float velocityScale,
                                                 float depthOffset) noexcept
 {
-    const auto depth = limitLanes (0.0f, depthLimit, Floats (depthScale * c.aether + depthOffset) + Floats (velocityScale) * voiceFloat (v.velocity));
-    const auto a = limitLanes (0.06f, 0.94f, Floats (0.7f) * voiceFloat (s.cutoff) / Floats (20000.0f) + Floats (0.18f));
+    const auto depth =
+        limitLanes (0.0f, depthLimit,
+                    Floats (depthScale * c.aether + depthOffset) + Floats (velocityScale) * voiceFloat (v.velocity));
+    const auto a =
+        limitLanes (0.06f, 0.94f, Floats (0.7f) * voiceFloat (s.cutoff) / Floats (20000.0f) + Floats (0.18f));
 
     auto x1 = loadLanes (s.ripple[0], base), y1 = loadLanes (s.ripple[1], base);
     auto x2 = loadLanes (s.ripple[2], base), y2 = loadLanes (s.ripple[3], base);
@@ -450,13 +486,14 @@ inline Floats LaneGroupRenderer::processFilters (int row, Floats x, Floats env2V
         // The second filter is always a 12 dB low-pass here, with its own cutoff law.
         Ints (0).store_aligned (s.filterType[1] + base);
         const auto cutoff = voiceFloat (s.cutoff);
-        const auto movement = std::min (std::max (1.0f + 0.35f * k.lfo2Value[row] + 0.12f * k.rnd2Out[row], 0.65f), 1.5f);
+        const auto movement =
+            std::min (std::max (1.0f + 0.35f * k.lfo2Value[row] + 0.12f * k.rnd2Out[row], 0.65f), 1.5f);
         const auto filter2Cutoff = limitLanes (30.0f, 20000.0f,
-                                               (Floats (1.55f * c.env2Amount + 0.75f) * env2Value + Floats (0.52f)) * cutoff
-                                                   * Floats (0.3f * c.aether + 0.8f) * Floats (movement));
+                                               (Floats (1.55f * c.env2Amount + 0.75f) * env2Value + Floats (0.52f)) *
+                                                   cutoff * Floats (0.3f * c.aether + 0.8f) * Floats (movement));
         const auto resonance = limitLanes (0.01f, c.rMax, Floats (0.86f) * voiceFloat (s.resonance));
-        setFilterLanes (s, 1, base, limitFilterCutoffLanes (filter2Cutoff, c.filterCutoffFloor, c.filterCutoffCeiling), resonance,
-                        c.piOverSampleRate);
+        setFilterLanes (s, 1, base, limitFilterCutoffLanes (filter2Cutoff, c.filterCutoffFloor, c.filterCutoffCeiling),
+                        resonance, c.piOverSampleRate);
         y = processFilterLanes (s, 1, base, y);
 
         if (c.filter3Mode == 1)
@@ -506,7 +543,8 @@ inline Floats LaneGroupRenderer::renderTextureLayers (int row, Floats e) noexcep
 
     if (c.flutterNoiseOn)
     {
-        flutterNoise = Floats (0.9965f) * flutterNoise + Floats (0.0035f) * drawBipolar (randomState);
+        flutterNoise = Floats (c.flutterPole) * flutterNoise +
+                       Floats (c.flutterGain) * drawBipolar (randomState) * Floats (c.noiseGain);
         storeLanes (s.flutterNoise, base, flutterNoise);
     }
 
@@ -526,8 +564,8 @@ inline Floats LaneGroupRenderer::renderTextureLayers (int row, Floats e) noexcep
     {
         const auto tri = triangleLanes (broadcast (2.01) * harmonicPhase + broadcast (1.7));
         const auto saw = softSawLanes (broadcast (0.503) * harmonicPhase + broadcast (0.9));
-        harmonic = (Floats (0.1f) * tri + Floats (0.22f) * saw + Floats (0.62f) * laneSin (asFloats (harmonicPhase)))
-                   * Floats (c.harmonicAmount);
+        harmonic = (Floats (0.1f) * tri + Floats (0.22f) * saw + Floats (0.62f) * laneSin (asFloats (harmonicPhase))) *
+                   Floats (c.harmonicAmount);
     }
 
     if (c.flutterOn)
@@ -548,18 +586,40 @@ inline Floats LaneGroupRenderer::renderTextureLayers (int row, Floats e) noexcep
         r.seriesStart.advance();
 
         // This sine moves the aura's two frequencies, so it is taken afresh every sample.
-        const auto f = Floats (0.5f) * laneSin (toFloats (broadcast (0.9) * toDoubles (slowDrift) + auraLfoPhase)) + Floats (0.5f);
-        const auto m = (Floats (0.22f) * f + Floats (0.1f) + Floats (0.08f * c.drift) + Floats (0.12f * slow)) * Floats (c.auraMorph);
+        const auto f =
+            Floats (0.5f) * laneSin (toFloats (broadcast (0.9) * toDoubles (slowDrift) + auraLfoPhase)) + Floats (0.5f);
+        const auto m = (Floats (0.22f) * f + Floats (0.1f) + Floats (0.08f * c.drift) + Floats (0.12f * slow)) *
+                       Floats (c.auraMorph);
 
         int auraShape, coreShape;
         Floats auraRatio, coreRatio;
 
         switch (c.auraCharacter)
         {
-            case 0:  auraShape = 0; auraRatio = Floats (1.0f) + Floats (0.12f) * m; coreShape = 4; coreRatio = Floats (2.0f) + Floats (0.3f) * m;   break;
-            case 1:  auraShape = 1; auraRatio = Floats (0.5f) + Floats (0.08f) * m; coreShape = 2; coreRatio = Floats (1.0f) + Floats (0.1f) * m;   break;
-            case 2:  auraShape = 4; auraRatio = Floats (2.0f) + Floats (0.26f) * m; coreShape = 0; coreRatio = Floats (1.25f) + Floats (0.18f) * m; break;
-            default: auraShape = 2; auraRatio = Floats (2.0f) + Floats (0.16f) * m; coreShape = 1; coreRatio = Floats (1.5f) + Floats (0.22f) * m;  break;
+            case 0:
+                auraShape = 0;
+                auraRatio = Floats (1.0f) + Floats (0.12f) * m;
+                coreShape = 4;
+                coreRatio = Floats (2.0f) + Floats (0.3f) * m;
+                break;
+            case 1:
+                auraShape = 1;
+                auraRatio = Floats (0.5f) + Floats (0.08f) * m;
+                coreShape = 2;
+                coreRatio = Floats (1.0f) + Floats (0.1f) * m;
+                break;
+            case 2:
+                auraShape = 4;
+                auraRatio = Floats (2.0f) + Floats (0.26f) * m;
+                coreShape = 0;
+                coreRatio = Floats (1.25f) + Floats (0.18f) * m;
+                break;
+            default:
+                auraShape = 2;
+                auraRatio = Floats (2.0f) + Floats (0.16f) * m;
+                coreShape = 1;
+                coreRatio = Floats (1.5f) + Floats (0.22f) * m;
+                break;
         }
 
         auto corePhase = voiceDouble (s.corePhase), auraPhase = voiceDouble (s.auraPhase);
@@ -581,10 +641,11 @@ inline Floats LaneGroupRenderer::renderTextureLayers (int row, Floats e) noexcep
         const auto x = shape (auraShape, toDoubles (voiceFloat (v.phaseVariation)) * broadcast (lanePi) + auraPhase,
                               (Floats (0.14f) * f + Floats (0.86f)) * a);
         const auto y = shape (coreShape, corePhase, a);
-        aura = xsimd::select (on,
-                              (Floats (0.32f) * x + Floats (0.68f) * y) * Floats (0.07f * c.auraMorph + 0.08f + 0.05f * c.glow)
-                                  * (Floats (0.42f * c.env3Amount + 0.48f) * env3Follower + Floats (0.16f)) * voiceFloat (v.auraLevel),
-                              zero);
+        aura = xsimd::select (
+            on,
+            (Floats (0.32f) * x + Floats (0.68f) * y) * Floats (0.07f * c.auraMorph + 0.08f + 0.05f * c.glow) *
+                (Floats (0.42f * c.env3Amount + 0.48f) * env3Follower + Floats (0.16f)) * voiceFloat (v.auraLevel),
+            zero);
     }
 
     if (c.glowOn)
@@ -594,8 +655,10 @@ inline Floats LaneGroupRenderer::renderTextureLayers (int row, Floats e) noexcep
         advanceLanes (glowPhase, voiceDouble (v.glowIncrement));
         storeLanes (s.glowPhase, base, glowPhase);
 
-        const auto m = limitLanes (-1.0f, 1.0f, Floats (0.45f * c.slowDriftAmountSetting + 0.55f) * slowDrift + Floats (0.85f * slow));
-        const auto tilt = clamp01Lanes (Floats (0.58f * c.harmonicTilt + 0.26f * c.air + 0.1f * c.drift) + Floats (0.08f) * m);
+        const auto m = limitLanes (
+            -1.0f, 1.0f, Floats (0.45f * c.slowDriftAmountSetting + 0.55f) * slowDrift + Floats (0.85f * slow));
+        const auto tilt =
+            clamp01Lanes (Floats (0.58f * c.harmonicTilt + 0.26f * c.air + 0.1f * c.drift) + Floats (0.08f) * m);
         const auto u = r.glowSway.sine * Floats (0.04f * c.motion + 0.04f + 0.04f * c.drift);
 
         // The five partials by the multiple-angle recurrence on the glow phase, each turned by
@@ -617,49 +680,53 @@ inline Floats LaneGroupRenderer::renderTextureLayers (int row, Floats e) noexcep
             return sn * (kc * mc - ks * ms) + cn * (ks * mc + kc * ms);
         };
 
-        const auto sum = turned (s3, c3, 0, Floats (-0.8f) * u) * (Floats (0.08f * c.aether + 0.16f) + Floats (0.2f) * u)
-                         + turned (s2, c2, 1, u) * (Floats (0.04f * c.aether + 0.24f) - Floats (0.06f) * tilt)
-                         + s1 * Floats (0.03f * (1.0f - c.tone) + 0.03f)
-                         + turned (s5, c5, 2, Floats (0.2f) * m) * (Floats (0.12f * c.air + 0.08f) + Floats (0.06f) * tilt)
-                         + turned (s7, c7, 3, Floats (-0.14f) * m) * Floats (0.04f * c.air + 0.01f + 0.02f * c.drift);
+        const auto sum =
+            turned (s3, c3, 0, Floats (-0.8f) * u) * (Floats (0.08f * c.aether + 0.16f) + Floats (0.2f) * u) +
+            turned (s2, c2, 1, u) * (Floats (0.04f * c.aether + 0.24f) - Floats (0.06f) * tilt) +
+            s1 * Floats (0.03f * (1.0f - c.tone) + 0.03f) +
+            turned (s5, c5, 2, Floats (0.2f) * m) * (Floats (0.12f * c.air + 0.08f) + Floats (0.06f) * tilt) +
+            turned (s7, c7, 3, Floats (-0.14f) * m) * Floats (0.04f * c.air + 0.01f + 0.02f * c.drift);
 
-        glow = sum * (Floats (0.08f) * tilt + Floats (0.18f) + Floats (0.06f * c.glow))
-               * (Floats (0.3f * c.env3Amount + 0.56f) * env3Follower + Floats (0.1f)) * Floats (c.glowLevel);
+        glow = sum * (Floats (0.08f) * tilt + Floats (0.18f) + Floats (0.06f * c.glow)) *
+               (Floats (0.3f * c.env3Amount + 0.56f) * env3Follower + Floats (0.1f)) * Floats (c.glowLevel);
     }
 
     if (c.airTextureOn)
     {
         auto state0 = loadLanes (s.airTexture[0], base), state1 = loadLanes (s.airTexture[1], base);
-        const auto x = drawBipolar (randomState);
-        state0 = state0 + Floats (0.012f * c.airTextureColour + 0.0018f + 0.0025f * c.motion) * (x - state0);
-        state1 = state1 + (state0 - state1) * Floats (0.01f * c.airTextureColour + 0.004f);
+        const auto x = drawBipolar (randomState) * Floats (c.noiseGain);
+        state0 = state0 + Floats (c.airTextureRates[0]) * (x - state0);
+        state1 = state1 + (state0 - state1) * Floats (c.airTextureRates[1]);
         storeLanes (s.airTexture[0], base, state0);
         storeLanes (s.airTexture[1], base, state1);
 
         const auto sway = r.airTexture.sinPlus (Floats (k.airTextureLfoSin[row]), Floats (k.airTextureLfoCos[row]));
-        airTexture = (Floats (0.28f) * sway + Floats (0.72f)) * (Floats (0.18f) * flutterNoise + Floats (0.82f) * state1)
-                     * (Floats (0.26f * c.env2Amount + 0.44f) * env2Follower + Floats (0.14f)) * Floats (c.airTextureLevel)
-                     * Floats (0.05f * c.airTextureColour + 0.06f);
+        airTexture = (Floats (0.28f) * sway + Floats (0.72f)) *
+                     (Floats (0.18f) * flutterNoise + Floats (0.82f) * state1) *
+                     (Floats (0.26f * c.env2Amount + 0.44f) * env2Follower + Floats (0.14f)) *
+                     Floats (c.airTextureLevel) * Floats (0.05f * c.airTextureColour + 0.06f);
     }
 
     if (c.shimmerOn)
     {
         auto wavetablePhase = voiceDouble (s.wavetablePhase);
-        const auto drift = Floats (0.012f) * slowDrift * Floats (c.slowDriftAmount) + Floats (0.02f * slow) + Floats (1.0f);
+        const auto drift =
+            Floats (0.012f) * slowDrift * Floats (c.slowDriftAmount) + Floats (0.02f * slow) + Floats (1.0f);
         advanceLanes (wavetablePhase, voiceDouble (v.shimmerBase) * toDoubles (drift) * phaseScale);
         storeLanes (s.wavetablePhase, base, wavetablePhase);
 
-        const auto morph = clamp01Lanes (Floats (0.2f) * (Floats (0.5f) * r.shimmerSway.sine + Floats (0.5f)) + Floats (0.58f * c.aether)
-                                         + Floats (0.18f * c.tone) + Floats (0.12f * c.air) + Floats (0.1f * slow));
+        const auto morph = clamp01Lanes (Floats (0.2f) * (Floats (0.5f) * r.shimmerSway.sine + Floats (0.5f)) +
+                                         Floats (0.58f * c.aether) + Floats (0.18f * c.tone) + Floats (0.12f * c.air) +
+                                         Floats (0.1f * slow));
         auto value = readMorphLanes (t, wavetablePhase, morph);
 
         if (c.shimmerSpreadAmount > 0.0005f)
         {
             const auto d = voiceDouble (v.shimmerSpread);
             const auto sides = morphBlendLanes (clamp01Lanes (Floats (0.08f * slow) + morph));
-            const auto cycle = broadcast (laneTwoPi);
-            const auto below = readBlendLanes (t, sides, (wavetablePhase - d) / cycle);
-            const auto above = readBlendLanes (t, sides, (wavetablePhase + d) / cycle);
+            const auto toCycles = broadcast (1.0 / laneTwoPi);
+            const auto below = readBlendLanes (t, sides, (wavetablePhase - d) * toCycles);
+            const auto above = readBlendLanes (t, sides, (wavetablePhase + d) * toCycles);
             value = value + ((below + above + value) / Floats (3.0f) - value) * Floats (c.shimmerSpreadAmount);
         }
 
@@ -669,29 +736,26 @@ inline Floats LaneGroupRenderer::renderTextureLayers (int row, Floats e) noexcep
     if (c.partialOn)
     {
         auto partialPhase = voiceDouble (s.partialPhase);
-        const auto drift = Floats (0.012f) * slowDrift * Floats (c.slowDriftAmount) + Floats (0.018f * slow) + Floats (1.0f);
+        const auto drift =
+            Floats (0.012f) * slowDrift * Floats (c.slowDriftAmount) + Floats (0.018f * slow) + Floats (1.0f);
         advanceLanes (partialPhase, voiceDouble (v.partialBase) * toDoubles (drift) * phaseScale);
         storeLanes (s.partialPhase, base, partialPhase);
 
-        // sin (k θ + b) for the partials and sin (k θ' + b') for their sway, by the Chebyshev
-        // recurrence in double precision: the partials' series is ill-conditioned where θ nears
-        // 0 or π, so its step's sine and cosine are double too.
-        const auto step = partialPhase + broadcast (0.04 * (double) slow);
-        const DoubleLanes stepSin { xsimd::sin (step.low), xsimd::sin (step.high) };
-        const DoubleLanes stepCos { xsimd::cos (step.low), xsimd::cos (step.high) };
-        const auto offsetSin = voiceDouble (v.offsetSin), offsetCos = voiceDouble (v.offsetCos);
-        const auto turnSin = broadcast (k.partialOffsetSin[row]), turnCos = broadcast (k.partialOffsetCos[row]);
-        const auto startSin = offsetSin * turnCos + offsetCos * turnSin;
-        const auto startCos = offsetCos * turnCos - offsetSin * turnSin;
-        const auto twoCos = broadcast (2.0) * stepCos;
-        auto previous = startSin * stepCos - startCos * stepSin;
-        auto current = startSin;
+        // sin (k θ + b) for the partials and sin (k θ' + b') for their sway. The partials turn
+        // by rotation, sine and cosine together, which keeps float precision whatever θ is (the
+        // three-term recurrence loses it where θ nears 0 or π); the sway's step lies between
+        // 0.73 and 1.04, where the three-term recurrence is well conditioned.
+        Floats stepSin, stepCos;
+        laneSinCos (toFloats (partialPhase + broadcast (0.04 * (double) slow)), stepSin, stepCos);
+        const auto offsetSin = voiceFloat (v.offsetSinFloat), offsetCos = voiceFloat (v.offsetCosFloat);
+        const auto turnSin = Floats ((float) k.partialOffsetSin[row]),
+                   turnCos = Floats ((float) k.partialOffsetCos[row]);
+        auto partialSin = offsetSin * turnCos + offsetCos * turnSin;
+        auto partialCos = offsetCos * turnCos - offsetSin * turnSin;
 
-        const auto swayStepSin = toDoubles (r.seriesStep.sine), swayStepCos = toDoubles (r.seriesStep.cosine);
-        const auto swayStartSin = toDoubles (r.seriesStart.sine), swayStartCos = toDoubles (r.seriesStart.cosine);
-        const auto swayTwoCos = broadcast (2.0) * swayStepCos;
-        auto swayPrevious = swayStartSin * swayStepCos - swayStartCos * swayStepSin;
-        auto swayCurrent = swayStartSin;
+        const auto swayTwoCos = Floats (2.0f) * r.seriesStep.cosine;
+        auto swayPrevious = r.seriesStart.sine * r.seriesStep.cosine - r.seriesStart.cosine * r.seriesStep.sine;
+        auto swayCurrent = r.seriesStart.sine;
 
         const auto count = xsimd::batch_cast<float> (loadLanes (v.partialCount, base));
         const auto depth = Floats (c.partialShimmerDepth);
@@ -703,14 +767,14 @@ inline Floats LaneGroupRenderer::renderTextureLayers (int row, Floats e) noexcep
 
         for (int partial = 1; partial <= highest; ++partial)
         {
-            const auto value = twoCos * current - previous;
-            previous = current;
-            current = value;
+            const auto turned = partialSin * stepCos + partialCos * stepSin;
+            partialCos = partialCos * stepCos - partialSin * stepSin;
+            partialSin = turned;
             const auto swayValue = swayTwoCos * swayCurrent - swayPrevious;
             swayPrevious = swayCurrent;
             swayCurrent = swayValue;
 
-            const auto term = Floats (c.partialWeights[partial]) * toFloats (value) * (toFloats (swayValue) * depth + Floats (1.0f));
+            const auto term = Floats (c.partialWeights[partial]) * partialSin * (swayValue * depth + Floats (1.0f));
             sum = xsimd::select (Floats ((float) partial) <= count, sum + term, sum);
         }
 
@@ -728,8 +792,8 @@ inline Floats LaneGroupRenderer::renderTextureLayers (int row, Floats e) noexcep
             sum = sum + ((a + sum + b) / Floats (3.0f) - sum) * Floats (c.partialChorus);
         }
 
-        partials = laneTanh (Floats (1.1f) * sum) * Floats (c.partialLevel) * Floats (c.partialGain)
-                   * (Floats (0.34f * c.env3Amount + 0.42f) * env3Follower + Floats (0.2f)) * Floats (0.22f);
+        partials = laneTanh (Floats (1.1f) * sum) * Floats (c.partialLevel) * Floats (c.partialGain) *
+                   (Floats (0.34f * c.env3Amount + 0.42f) * env3Follower + Floats (0.2f)) * Floats (0.22f);
     }
 
     if (c.granularOn)
@@ -746,17 +810,17 @@ inline Floats LaneGroupRenderer::renderTextureLayers (int row, Floats e) noexcep
         {
             // The current grain becomes the previous one, fading out while the new one fades in.
             const auto boundary = toFloats (xsimd::select (boundaryLow, Doubles (1.0), Doubles (0.0)),
-                                            xsimd::select (boundaryHigh, Doubles (1.0), Doubles (0.0)))
-                                  != zero;
+                                            xsimd::select (boundaryHigh, Doubles (1.0), Doubles (0.0))) != zero;
             start0 = xsimd::select (boundary, start1, start0);
             morph0 = xsimd::select (boundary, morph1, morph0);
-            position = { xsimd::select (boundaryLow, position.low - Doubles (1.0), position.low),
-                         xsimd::select (boundaryHigh, position.high - Doubles (1.0), position.high) };
+            position = {xsimd::select (boundaryLow, position.low - Doubles (1.0), position.low),
+                        xsimd::select (boundaryHigh, position.high - Doubles (1.0), position.high)};
             const auto x = drawBipolarWhere (randomState, boundary, zero);
             start1 = xsimd::select (boundary, Floats (0.5f) * x + Floats (0.5f), start1);
             const auto y = drawBipolarWhere (randomState, boundary, zero);
-            morph1 = xsimd::select (boundary, clamp01Lanes (Floats (0.58f * c.aether + 0.16f * c.tone + 0.12f * c.air) + Floats (0.22f) * y),
-                                    morph1);
+            morph1 = xsimd::select (
+                boundary,
+                clamp01Lanes (Floats (0.58f * c.aether + 0.16f * c.tone + 0.12f * c.air) + Floats (0.22f) * y), morph1);
             storeLanes (s.grainStart[0], base, start0);
             storeLanes (s.grainStart[1], base, start1);
             storeLanes (s.grainMorph[0], base, morph0);
@@ -782,30 +846,32 @@ inline Floats LaneGroupRenderer::renderTextureLayers (int row, Floats e) noexcep
         const auto windowA = Floats (0.5f) - cosine;
         const auto windowB = Floats (0.5f) + cosine;
 
-        auto g = (readBlendLanes (t, grainB, posB) * windowB + readBlendLanes (t, grainA, posA) * windowA) * Floats (0.92f);
+        auto g = (readBlendLanes (t, grainB, posB, Cycles::withinOne) * windowB +
+                  readBlendLanes (t, grainA, posA, Cycles::withinOne) * windowA) *
+                 Floats (0.92f);
 
         if (c.granularCloud > 0.0005f)
         {
             const auto d = broadcast ((double) c.grainCloudOffset);
-            const auto plus = (readBlendLanes (t, grainA, wrapped (posA + d + one)) * windowA
-                               + readBlendLanes (t, grainB, wrapped (posB + d + one)) * windowB)
-                              * Floats (0.92f);
-            const auto minus = (readBlendLanes (t, grainA, wrapped (posA - d + one)) * windowA
-                                + readBlendLanes (t, grainB, wrapped (posB - d + one)) * windowB)
-                               * Floats (0.92f);
+            const auto plus = (readBlendLanes (t, grainA, wrapped (posA + d + one), Cycles::withinOne) * windowA +
+                               readBlendLanes (t, grainB, wrapped (posB + d + one), Cycles::withinOne) * windowB) *
+                              Floats (0.92f);
+            const auto minus = (readBlendLanes (t, grainA, wrapped (posA - d + one), Cycles::withinOne) * windowA +
+                                readBlendLanes (t, grainB, wrapped (posB - d + one), Cycles::withinOne) * windowB) *
+                               Floats (0.92f);
             g = g + ((minus + g + plus) / Floats (3.0f) - g) * Floats (c.granularCloud);
         }
 
-        granular = (Floats (0.22f * c.env2Amount + 0.32f) * env2Follower + Floats (0.16f)) * Floats (c.granularLevel) * g
-                   * Floats (c.granularGain) * Floats (0.3f);
+        granular = (Floats (0.22f * c.env2Amount + 0.32f) * env2Follower + Floats (0.16f)) * Floats (c.granularLevel) *
+                   g * Floats (c.granularGain) * Floats (0.3f);
     }
 
     if (c.airNoiseOn)
     {
         auto state0 = loadLanes (s.airNoise[0], base), state1 = loadLanes (s.airNoise[1], base);
-        const auto x = drawBipolar (randomState);
-        state0 = state0 + Floats (0.01f * c.air + 0.0018f + 0.004f * c.motion) * (x - state0);
-        state1 = state1 + Floats (0.018f * c.tone + 0.01f + 0.008f * c.air) * (x - state0 - state1);
+        const auto x = drawBipolar (randomState) * Floats (c.noiseGain);
+        state0 = state0 + Floats (c.airNoiseRates[0]) * (x - state0);
+        state1 = state1 + Floats (c.airNoiseRates[1]) * (x - state0 - state1);
         storeLanes (s.airNoise[0], base, state0);
         storeLanes (s.airNoise[1], base, state1);
 
@@ -814,23 +880,24 @@ inline Floats LaneGroupRenderer::renderTextureLayers (int row, Floats e) noexcep
         storeLanes (s.airNoisePhase, base, phase);
         r.airNoise.advanceBy (k.airNoiseStepSin[row], k.airNoiseStepCos[row]);
 
-        airNoise = (Floats (0.38f) * state0 + Floats (0.62f) * state1) * Floats (c.airNoiseLevel)
-                   * (Floats (0.24f) * r.airNoise.sine + Floats (0.76f)) * Floats (c.airNoiseGain) * Floats (0.2f);
+        airNoise = (Floats (0.38f) * state0 + Floats (0.62f) * state1) * Floats (c.airNoiseLevel) *
+                   (Floats (0.24f) * r.airNoise.sine + Floats (0.76f)) * Floats (c.airNoiseGain) * Floats (0.2f);
     }
 
     if (c.airDriftOn)
     {
         auto state0 = loadLanes (s.airDrift[0], base), state1 = loadLanes (s.airDrift[1], base);
-        const auto x = drawBipolar (randomState);
-        state0 = state0 + Floats (0.015f * c.air + 0.008f + 0.006f * c.motion) * (x - state0);
-        state1 = state1 + Floats (0.0045f * c.space + 0.0016f + 0.002f * c.motion)
-                              * (Floats (0.35f * c.air + 0.55f + 0.18f * c.space) * state0 - state1);
+        const auto x = drawBipolar (randomState) * Floats (c.noiseGain);
+        state0 = state0 + Floats (c.airDriftRates[0]) * (x - state0);
+        state1 =
+            state1 + Floats (c.airDriftRates[1]) * (Floats (0.35f * c.air + 0.55f + 0.18f * c.space) * state0 - state1);
         storeLanes (s.airDrift[0], base, state0);
         storeLanes (s.airDrift[1], base, state1);
 
         const auto sway = r.airDrift.sinPlus (Floats (k.airDriftLfoSin[row]), Floats (k.airDriftLfoCos[row]));
-        airDrift = Floats (c.airDriftLevel) * state1 * (Floats (0.26f) * sway + Floats (0.74f))
-                   * (Floats (0.3f * c.env2Amount + 0.4f) * env2Follower + Floats (0.18f)) * Floats (c.airDriftGain) * Floats (0.24f);
+        airDrift = Floats (c.airDriftLevel) * state1 * (Floats (0.26f) * sway + Floats (0.74f)) *
+                   (Floats (0.3f * c.env2Amount + 0.4f) * env2Follower + Floats (0.18f)) * Floats (c.airDriftGain) *
+                   Floats (0.24f);
     }
 
     storeLanes (s.randomState, base, randomState);
@@ -839,10 +906,11 @@ inline Floats LaneGroupRenderer::renderTextureLayers (int row, Floats e) noexcep
     const auto groupA = e * (partials + shimmer + granular + airNoise) + airDrift;
     const auto groupB = e * (Floats (0.82f) * harmonic + sub + Floats (0.68f) * flutter) + aura + glow + airTexture;
 
-    const auto limiter = limitLanes (0.48f, 1.0f,
-                                     Floats (1.0f)
-                                         / ((Floats (0.74f) * xsimd::abs (groupA) + Floats (0.62f) * xsimd::abs (groupB)) * Floats (c.limiterScale)
-                                            + Floats (1.0f)));
+    const auto limiter =
+        limitLanes (0.48f, 1.0f,
+                    Floats (1.0f) / ((Floats (0.74f) * xsimd::abs (groupA) + Floats (0.62f) * xsimd::abs (groupB)) *
+                                         Floats (c.limiterScale) +
+                                     Floats (1.0f)));
     const auto mix = (groupB + groupA) * limiter;
 
     if (c.orvastMode)
@@ -878,8 +946,10 @@ inline void LaneGroupRenderer::renderSample (int row) noexcept
     {
         auto f2 = voiceFloat (s.env2Follower), f3 = voiceFloat (s.env3Follower);
         const auto rate2 = Floats (c.env2FollowerRate), rate3 = Floats (c.env3FollowerRate);
-        f2 = xsimd::select (gateOn, f2 + (Floats (1.0f) - f2) * rate2, f2 + (Floats (0.0f) - f2) * Floats (0.22f) * rate2);
-        f3 = xsimd::select (gateOn, f3 + (Floats (1.0f) - f3) * rate3, f3 + (Floats (0.0f) - f3) * Floats (0.16f) * rate3);
+        f2 = xsimd::select (gateOn, f2 + (Floats (1.0f) - f2) * rate2,
+                            f2 + (Floats (0.0f) - f2) * Floats (0.22f) * rate2);
+        f3 = xsimd::select (gateOn, f3 + (Floats (1.0f) - f3) * rate3,
+                            f3 + (Floats (0.0f) - f3) * Floats (0.16f) * rate3);
         storeLanes (s.env2Follower, base, f2);
         storeLanes (s.env3Follower, base, f3);
     }
@@ -891,14 +961,15 @@ inline void LaneGroupRenderer::renderSample (int row) noexcept
     // The smoothed third envelope, then the two random walks.
     {
         auto smoothed = voiceFloat (s.env3Smoothed);
-        smoothed = smoothed + (env3Value - smoothed) * xsimd::select (env3Value >= smoothed, Floats (0.0036f), Floats (0.0018f));
+        smoothed = smoothed + (env3Value - smoothed) *
+                                  xsimd::select (env3Value >= smoothed, Floats (c.env3Rise), Floats (c.env3Fall));
         storeLanes (s.env3Smoothed, base, smoothed);
 
         auto a = voiceFloat (s.driftA), aTarget = voiceFloat (s.driftATarget);
         auto b = voiceFloat (s.driftB), bTarget = voiceFloat (s.driftBTarget);
         aTarget = drawBipolarWhere (randomState, xsimd::abs (aTarget - a) < Floats (0.02f), aTarget);
         bTarget = drawBipolarWhere (randomState, xsimd::abs (bTarget - b) < Floats (0.02f), bTarget);
-        const auto step = Floats (0.0014f * c.motionSoft + 0.00055f);
+        const auto step = Floats (c.driftStep);
         a = a + (aTarget - a) * step;
         b = b + (bTarget - b) * step;
         storeLanes (s.driftA, base, a);
@@ -947,7 +1018,8 @@ inline void LaneGroupRenderer::renderSample (int row) noexcept
 
     // Drive.
     const auto driven = (engine + noise + hiss) * Floats (0.75f);
-    const auto x = driven + (laneTanh (Floats (c.driveK) * driven) / Floats (c.driveTanh) - driven) * Floats (0.65f) * Floats (c.driveNorm);
+    const auto x = driven + (laneTanh (Floats (c.driveK) * driven) / Floats (c.driveTanh) - driven) * Floats (0.65f) *
+                                Floats (c.driveNorm);
     const auto y = c.filtersOn ? processFilters (row, x, env2Value) : x;
 
     // The amplitude stage, the envelopes and the voice's end were worked out before the lanes.
@@ -965,8 +1037,8 @@ inline void LaneGroupRenderer::renderSample (int row) noexcept
 
     if (c.breathe)
     {
-        const auto sway = voiceDouble (v.breatheCos) * broadcast (k.breatheLfoSin[row])
-                          + voiceDouble (v.breatheSin) * broadcast (k.breatheLfoCos[row]);
+        const auto sway = voiceDouble (v.breatheCos) * broadcast (k.breatheLfoSin[row]) +
+                          voiceDouble (v.breatheSin) * broadcast (k.breatheLfoCos[row]);
         voiceSignal = voiceSignal * (Floats (0.91f) + Floats (0.09f) * toFloats (sway));
     }
 
@@ -975,22 +1047,23 @@ inline void LaneGroupRenderer::renderSample (int row) noexcept
     auto stealOffset = voiceFloat (s.stealOffset);
     const auto stealing = xsimd::abs (stealOffset) > Floats (0.000001f);
     voiceSignal = xsimd::select (stealing, voiceSignal + stealOffset, voiceSignal);
-    stealOffset = xsimd::select (stealing, stealOffset * Floats (0.97f), stealOffset);
+    stealOffset = xsimd::select (stealing, stealOffset * Floats (c.stealDecay), stealOffset);
     storeLanes (s.stealOffset, base, stealOffset);
 
     // DC blocker.
     const auto dcInput = voiceFloat (s.dcInput), dcOutput = voiceFloat (s.dcOutput);
-    const auto d = voiceSignal - dcInput + Floats (0.995f) * dcOutput;
+    const auto d = voiceSignal - dcInput + Floats (c.dcBlockerPole) * dcOutput;
     storeLanes (s.dcInput, base, voiceSignal);
     storeLanes (s.dcOutput, base, d);
 
     // Equal-power pan.
-    const auto panSway = toFloats (voiceDouble (v.panSeedSin) * broadcast (k.panLfoCos[row])
-                                   + voiceDouble (v.panSeedCos) * broadcast (k.panLfoSin[row]));
-    const auto panTarget = limitLanes (-0.86f, 0.86f,
-                                       Floats (0.18f * c.drift) * panSway
-                                           + (voiceFloat (v.spreadSeed) + voiceFloat (v.panOffset)) * Floats (0.56f * c.width + 0.16f)
-                                           + Floats (0.08f) * voiceFloat (s.slowDrift) * Floats (c.slowDriftAmount));
+    const auto panSway = toFloats (voiceDouble (v.panSeedSin) * broadcast (k.panLfoCos[row]) +
+                                   voiceDouble (v.panSeedCos) * broadcast (k.panLfoSin[row]));
+    const auto panTarget =
+        limitLanes (-0.86f, 0.86f,
+                    Floats (0.18f * c.drift) * panSway +
+                        (voiceFloat (v.spreadSeed) + voiceFloat (v.panOffset)) * Floats (0.56f * c.width + 0.16f) +
+                        Floats (0.08f) * voiceFloat (s.slowDrift) * Floats (c.slowDriftAmount));
     auto pan = voiceFloat (s.pan);
     pan = pan + (panTarget - pan) * Floats (c.panRate);
     storeLanes (s.pan, base, pan);
@@ -999,7 +1072,8 @@ inline void LaneGroupRenderer::renderSample (int row) noexcept
 
     // Side signal.
     const auto slow = k.slowLfoOut[row];
-    const auto sideBase = c.orvastMode ? Floats (0.1f * slow) * y : Floats (0.95f) * textureSum + Floats (0.06f * slow) * y;
+    const auto sideBase =
+        c.orvastMode ? Floats (0.1f * slow) * y : Floats (0.95f) * textureSum + Floats (0.06f * slow) * y;
     const auto sideTarget = Floats (c.sideScale) * level * sideBase * startRamp;
     auto side = voiceFloat (s.sideSignal);
     side = side + (sideTarget - side) * Floats (c.sideRate);
