@@ -40,6 +40,10 @@ function(nimbrel_add_lane_kernels target)
         list(APPEND flags_AVX512 -Wa,-muse-unaligned-vector-move)
     endif()
 
+    # Unoptimised, every vector operation is a function call of its own: even a Debug build
+    # (the sanitizers' too) optimises the kernels, so its tests run in reasonable time.
+    set(optimise_kernels $<$<CONFIG:Debug>:-O2>)
+
     # The SSE2 objects come first: where two kernels hold a copy of the same library function,
     # the linker keeps the first, which then runs on every processor.
     foreach(path IN LISTS paths)
@@ -49,7 +53,7 @@ function(nimbrel_add_lane_kernels target)
         target_compile_definitions(${kernel} PRIVATE NIMBREL_LANE_PATH=${number_${path}})
         target_include_directories(${kernel} PRIVATE ${PROJECT_SOURCE_DIR})
         target_include_directories(${kernel} SYSTEM PRIVATE ${xsimd_include})
-        target_compile_options(${kernel} PRIVATE ${flags_${path}} -Wall -Wextra -Wshadow -Werror)
+        target_compile_options(${kernel} PRIVATE ${flags_${path}} ${optimise_kernels} -Wall -Wextra -Wshadow -Werror)
         target_sources(${target} PRIVATE $<TARGET_OBJECTS:${kernel}>)
         target_compile_definitions(${target} PUBLIC NIMBREL_HAS_LANES_${path}=1)
     endforeach()

@@ -90,10 +90,17 @@ inline Floats laneExp (Floats x) noexcept
     return xsimd::exp (x);
 }
 
-/** tan of 0 .. 0.49 π: a state-variable filter's warped cutoff. */
+/** tan of 0 .. 0.49 π: a state-variable filter's warped cutoff. Above π/4 as 1 / tan of the
+    complement, which the two parts of π/2 give exactly; below it an odd polynomial. (The
+    library's tangent would bring in its reduction for any angle, shared code that the
+    kernels must not carry; see LaneArch.h.) */
 inline Floats laneTan (Floats x) noexcept
 {
-    return xsimd::tan (x);
+    const auto reflected = x > Floats (0.78539816339744831f);
+    const auto y = xsimd::select (reflected, (Floats (1.57079637050628662f) - x) + Floats (-4.37113900018624283e-8f), x);
+    const auto z = y * y;
+    const auto t = y + y * z * (Floats (3.33331568548e-1f) + z * (Floats (1.33387994085e-1f) + z * (Floats (5.34112807005e-2f) + z * (Floats (2.44301354525e-2f) + z * (Floats (3.11992232697e-3f) + z * Floats (9.38540185543e-3f))))));
+    return xsimd::select (reflected, Floats (1.0f) / t, t);
 }
 
 /** x^y for x from 0 to 1 and y from 0.5 to 2 (0^y = 0). */

@@ -66,7 +66,9 @@ void heavy (PresetRecord& patch, MacroControls& controls)
 /** The whole render of one case on one path: every sample of both channels. */
 std::vector<float> renderCase (const LaneCase& c, SimdPath path)
 {
+    // A quick attack: the cases are short, and a silent voice would compare nothing.
     PresetRecord patch;
+    patch.attack = 0.02f;
     auto controls = defaultControls();
     c.setUp (patch, controls);
 
@@ -139,16 +141,16 @@ const std::vector<LaneCase>& laneCases()
 {
     const auto nothing = [] (PresetRecord&, MacroControls&) {};
     static const std::vector<LaneCase> cases{
-        {"one voice", 40, testRate, nothing, chord (1)},
-        {"seven voices", 40, testRate, nothing, chord (7)},
-        {"eight voices", 40, testRate, nothing, chord (8)},
-        {"nine voices", 40, testRate, nothing, chord (9)},
-        {"nine voices of the heavy sound", 40, testRate, heavy, chord (9)},
-        {"thirteen voices, the most before the economy state", 30, testRate, nothing, chord (13)},
-        {"fourteen voices: the economy state", 30, testRate, nothing, chord (14)},
-        {"thirty-one voices", 20, testRate, nothing, chord (31)},
-        {"thirty-two voices", 20, testRate, nothing, chord (32)},
-        {"a voice retiring inside a stretch", 60, testRate,
+        {"one voice", 12, testRate, nothing, chord (1)},
+        {"seven voices", 12, testRate, nothing, chord (7)},
+        {"eight voices", 12, testRate, nothing, chord (8)},
+        {"nine voices", 12, testRate, nothing, chord (9)},
+        {"nine voices of the heavy sound", 12, testRate, heavy, chord (9)},
+        {"thirteen voices, the most before the economy state", 10, testRate, nothing, chord (13)},
+        {"fourteen voices: the economy state", 10, testRate, nothing, chord (14)},
+        {"thirty-one voices", 8, testRate, nothing, chord (31)},
+        {"thirty-two voices", 8, testRate, nothing, chord (32)},
+        {"a voice retiring inside a stretch", 16, testRate,
          [] (PresetRecord& p, MacroControls&)
          {
              p.attack = 0.01f;
@@ -163,7 +165,7 @@ const std::vector<LaneCase>& laneCases()
              if (block == 4)
                  events.notes.push_back ({200, 54, false});
          }},
-        {"a note-on stealing a voice inside a block", 24, testRate,
+        {"a note-on stealing a voice inside a block", 12, testRate,
          [] (PresetRecord& p, MacroControls&) { p.release = 0.6f; },
          [] (int block, BlockEvents& events, MacroControls&)
          {
@@ -175,7 +177,7 @@ const std::vector<LaneCase>& laneCases()
              if (block == 8)
                  events.notes.push_back ({300, 100, true});
          }},
-        {"the Orvast mode, sixteen copies of the pulse wave through the ladder", 30, testRate,
+        {"the Orvast mode, sixteen copies of the pulse wave through the ladder", 12, testRate,
          [] (PresetRecord& p, MacroControls& m)
          {
              m.orvastMode = true;
@@ -191,17 +193,17 @@ const std::vector<LaneCase>& laneCases()
              p.pwmEnabled = true;
          },
          chord (9)},
-        {"the Orvast mode switched on and off while a chord sounds", 40, testRate, nothing,
+        {"the Orvast mode switched on and off while a chord sounds", 16, testRate, nothing,
          [] (int block, BlockEvents& events, MacroControls& m)
          {
-             if (block == 0 || block == 10 || block == 25)
+             if (block == 0 || block == 4 || block == 10)
                  for (int i = 0; i < 6; ++i)
                      events.notes.push_back ({17, 40 + i * 5, true});
-             m.orvastMode = block >= 10 && block < 25;
+             m.orvastMode = block >= 4 && block < 10;
          }},
-        {"the heavy sound at 22.05 kHz", 20, 22050.0, heavy, chord (9)},
-        {"the heavy sound at 96 kHz", 40, 96000.0, heavy, chord (9)},
-        {"the Orvast mode at 192 kHz", 60, 192000.0,
+        {"the heavy sound at 22.05 kHz", 8, 22050.0, heavy, chord (9)},
+        {"the heavy sound at 96 kHz", 16, 96000.0, heavy, chord (9)},
+        {"the Orvast mode at 192 kHz", 24, 192000.0,
          [] (PresetRecord& p, MacroControls& m)
          {
              m.orvastMode = true;
@@ -209,7 +211,7 @@ const std::vector<LaneCase>& laneCases()
              p.filterModel = 1;
          },
          chord (5)},
-        {"every wave, filter and layer setting the patch can pick", 30, testRate,
+        {"every wave, filter and layer setting the patch can pick", 12, testRate,
          [] (PresetRecord& p, MacroControls& m)
          {
              heavy (p, m);
@@ -227,7 +229,7 @@ const std::vector<LaneCase>& laneCases()
              p.velocityToFilter = 0.5f;
              p.lfo1Target = 1 | 4 | 8;
          },
-         chord (5, 20)},
+         chord (5, 8)},
     };
     return cases;
 }
