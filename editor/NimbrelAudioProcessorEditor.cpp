@@ -6,6 +6,10 @@ NimbrelAudioProcessorEditor::NimbrelAudioProcessorEditor (NimbrelAudioProcessor&
     : AudioProcessorEditor (processorToEdit), nimbrel (processorToEdit)
 {
     setSize (1180, 720);
+    setResizable (true, true);
+    setResizeLimits (885, 540, 2360, 1440);
+    if (auto* sizeLimits = getConstrainer())
+        sizeLimits->setFixedAspectRatio (1180.0 / 720.0);
 }
 
 NimbrelAudioProcessorEditor::~NimbrelAudioProcessorEditor() = default;
