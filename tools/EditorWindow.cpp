@@ -1,6 +1,8 @@
 #include "tools/EditorWindow.h"
 
+#include <atomic>
 #include <cmath>
+#include <set>
 
 namespace HostBench
 {
@@ -37,6 +39,18 @@ juce::XEmbedComponent* findEmbedding (juce::Component& component)
     return nullptr;
 }
 } // namespace
+
+int countColours (const juce::Image& image, int step)
+{
+    std::set<juce::uint32> colours;
+    step = juce::jmax (1, step);
+
+    for (int y = 0; y < image.getHeight(); y += step)
+        for (int x = 0; x < image.getWidth(); x += step)
+            colours.insert (image.getPixelAt (x, y).getARGB());
+
+    return (int) colours.size();
+}
 
 /** The host's top-level window: the host editor at its top-left corner, the window always the
     editor's size. The plug-in may resize its view, and the window follows. The editor is
@@ -144,6 +158,12 @@ juce::Result EditorWindow::close()
 {
     const auto plugins = pluginWindow;
     const auto topLevel = topLevelWindow;
+
+    // JUCE 7.0.5's XEmbedComponent answers a ConfigureNotify of the plug-in's window with an
+    // asynchronous call that holds a bare pointer to itself: let every such call run while
+    // the component still exists.
+    if (editor != nullptr)
+        runPendingMessages();
 
     // The host editor goes first, while its parent window still exists: its view is removed
     // and the plug-in deletes its editor.
@@ -359,6 +379,18 @@ bool EditorWindow::waitFor (const std::function<bool()>& condition, int timeoutM
     }
 }
 
+void EditorWindow::runPendingMessages()
+{
+    // Messages run in the order they were posted, so once this one has run, so have all
+    // that came before it. Short slices keep what the loop runs after it to a minimum.
+    auto ran = std::make_shared<std::atomic<bool>> (false);
+    juce::MessageManager::callAsync ([ran] { *ran = true; });
+
+    const auto deadline = now() + options.timeoutMilliseconds;
+    while (! *ran && now() < deadline)
+        juce::MessageManager::getInstance()->runDispatchLoopUntil (1);
+}
+
 void EditorWindow::pause (int milliseconds)
 {
     const auto end = now() + milliseconds;
@@ -431,7 +463,9 @@ EditorWindow::waitForNewTopLevelWindow (const std::vector<XConnection::TopLevelW
             {
                 const auto isKnown =
                     std::any_of (known.begin(), known.end(), [&] (const auto& other) { return other.id == window.id; });
-                if (! isKnown)
+
+                // Painted: a window that nothing has drawn into yet shows one or two colours.
+                if (! isKnown && countColours (grab (window.id)) > 4)
                 {
                     found = window;
                     return true;
@@ -442,6 +476,11 @@ EditorWindow::waitForNewTopLevelWindow (const std::vector<XConnection::TopLevelW
         timeoutMilliseconds);
 
     return found;
+}
+
+bool EditorWindow::waitForKeyboardFocus (unsigned long window, int timeoutMilliseconds)
+{
+    return waitFor ([&] { return x.isWithin (x.getInputFocus(), window); }, timeoutMilliseconds);
 }
 
 bool EditorWindow::waitUntilClosed (unsigned long window, int timeoutMilliseconds)

@@ -18,6 +18,10 @@ namespace HostBench
 constexpr float editorDesignWidth = 1180.0f;
 constexpr float editorDesignHeight = 720.0f;
 
+/** The number of distinct colours in the image, looking at every step-th pixel of every
+    step-th row. A window that nothing has painted yet shows one or two. */
+int countColours (const juce::Image& image, int step = 3);
+
 /** A hosted plug-in's editor in a real top-level X window, as a DAW shows it, driven by real
     X pointer events. It needs an X display (the tests run under xvfb-run), `xdotool` for the
     pointer and keys (mouse moves warp the pointer, presses go through XTEST) and `import`
@@ -76,12 +80,14 @@ constexpr float editorDesignHeight = 720.0f;
           ASSERT_TRUE (ok (window->click (window->designToScreen ({ 653.0f, 668.0f }))));
           const auto dialog = window->waitForNewTopLevelWindow (before);
           ASSERT_TRUE (dialog.has_value());        // dialog->title is the chooser's title
+          ASSERT_TRUE (window->waitForKeyboardFocus (dialog->id));
           ASSERT_TRUE (ok (window->pressKey ("Escape"))); // the dialog's Cancel shortcut
           EXPECT_TRUE (window->waitUntilClosed (dialog->id));
 
-      JUCE gives a new dialog the keyboard focus. Its buttons can be clicked too: its area
-      is on the screen. Pop-up menus (a combo box's list) appear the same way, as
-      override-redirect windows; click an item at a point of dialog->area.
+      JUCE gives a new dialog the keyboard focus soon after it appears: wait for it before
+      typing (a key that comes before the dialog has painted itself can be lost). Its buttons can be clicked too: its
+   area is on the screen. Pop-up menus (a combo box's list) appear the same way, as override-redirect windows; click an
+   item at a point of dialog->area.
 
     - Resize as the host: resizeTo (w, h); the editor's constrainer may change the size, so
       read getPluginWindowArea() afterwards. A drag on the editor's own resize corner (the
@@ -175,9 +181,13 @@ public:
     //==============================================================================
     std::vector<XConnection::TopLevelWindow> getTopLevelWindows() const;
 
-    /** Waits for a viewable top-level window that is not among those given. */
+    /** Waits for a viewable top-level window that is not among those given, and until it is
+        painted (as a user waits to see a dialog before acting on it). */
     std::optional<XConnection::TopLevelWindow>
     waitForNewTopLevelWindow (const std::vector<XConnection::TopLevelWindow>& known, int timeoutMilliseconds = -1);
+
+    /** Waits until the keyboard focus is in the X window, as it must be before pressKey. */
+    bool waitForKeyboardFocus (unsigned long window, int timeoutMilliseconds = -1);
 
     /** Waits until the X window is no longer viewable (closed, destroyed or unmapped). */
     bool waitUntilClosed (unsigned long window, int timeoutMilliseconds = -1);
@@ -194,6 +204,7 @@ private:
 
     juce::Result openWindow();
     juce::Result runTool (const juce::StringArray& command);
+    void runPendingMessages();
     juce::Rectangle<int> areaOf (unsigned long window) const;
     juce::Result refusal (const juce::String& what) const;
 

@@ -159,6 +159,41 @@ XConnection::Pointer XConnection::getPointer() const
     return pointer;
 }
 
+unsigned long XConnection::getInputFocus() const
+{
+    if (display == nullptr)
+        return 0;
+
+    Window focus = 0;
+    int revertTo = 0;
+    XGetInputFocus (asDisplay (display), &focus, &revertTo);
+    return focus;
+}
+
+bool XConnection::isWithin (unsigned long inner, unsigned long outer) const
+{
+    if (display == nullptr || inner == 0 || outer == 0)
+        return false;
+
+    auto* d = asDisplay (display);
+    for (auto window = inner; window != 0 && window != DefaultRootWindow (d);)
+    {
+        if (window == outer)
+            return true;
+
+        Window root = 0, parent = 0;
+        Window* children = nullptr;
+        unsigned int count = 0;
+        if (XQueryTree (d, (Window) window, &root, &parent, &children, &count) == 0)
+            return false;
+        if (children != nullptr)
+            XFree (children);
+        window = parent;
+    }
+
+    return false;
+}
+
 bool XConnection::isClientConnected (unsigned long resourceOfClient) const
 {
     if (display == nullptr)

@@ -64,6 +64,12 @@ public:
 
     Pointer getPointer() const;
 
+    /** The window that has the keyboard focus (0 when none; 1 means the one under the pointer). */
+    unsigned long getInputFocus() const;
+
+    /** True when inner is outer or lies inside it. */
+    bool isWithin (unsigned long inner, unsigned long outer) const;
+
     /** True while the client that created the given window (or any other resource id of
         it) is still connected to the server. Asked through the X-Resource extension. */
     bool isClientConnected (unsigned long resourceOfClient) const;

@@ -2,8 +2,6 @@
 
 #include <juce_gui_basics/juce_gui_basics.h>
 
-#include <set>
-
 namespace
 {
 juce::MemoryBlock stateOf (juce::AudioPluginInstance& plugin)
@@ -11,15 +9,6 @@ juce::MemoryBlock stateOf (juce::AudioPluginInstance& plugin)
     juce::MemoryBlock state;
     plugin.getStateInformation (state);
     return state;
-}
-
-int countColours (const juce::Image& image)
-{
-    std::set<juce::uint32> colours;
-    for (int y = 0; y < image.getHeight(); y += 3)
-        for (int x = 0; x < image.getWidth(); x += 3)
-            colours.insert (image.getPixelAt (x, y).getARGB());
-    return (int) colours.size();
 }
 
 bool isNear (juce::Colour actual, juce::Colour expected, int tolerance)
@@ -63,7 +52,7 @@ bool showsEditor (HostBench::EditorWindow& window, const juce::Image& image, juc
     }
 
     // Painted, not a blank window: text and edges are drawn with many shades.
-    return countColours (image) > 8;
+    return HostBench::countColours (image) > 8;
 }
 } // namespace
 
@@ -236,7 +225,8 @@ TEST_F (EditorWindowTest, ADialogWindowAppearsAndEscapeCancelsIt)
     EXPECT_EQ (dialog->title, "Pick a preset");
     EXPECT_FALSE (dialog->overrideRedirect);
 
-    // JUCE gives the new dialog the keyboard focus.
+    // JUCE gives the new dialog the keyboard focus, soon after it appears.
+    ASSERT_TRUE (window->waitForKeyboardFocus (dialog->id));
     ASSERT_TRUE (ok (window->pressKey ("Escape")));
     EXPECT_TRUE (window->waitUntilClosed (dialog->id));
     EXPECT_TRUE (window->waitFor ([&] { return cancelled; }));
