@@ -1,5 +1,6 @@
 #include "editor/NimbrelAudioProcessorEditor.h"
 
+#include "editor/AetherLookAndFeels.h"
 #include "processor/NimbrelAudioProcessor.h"
 
 NimbrelAudioProcessorEditor::NimbrelAudioProcessorEditor (NimbrelAudioProcessor& processorToEdit)
@@ -10,9 +11,24 @@ NimbrelAudioProcessorEditor::NimbrelAudioProcessorEditor (NimbrelAudioProcessor&
     setResizeLimits (885, 540, 2360, 1440);
     if (auto* sizeLimits = getConstrainer())
         sizeLimits->setFixedAspectRatio (1180.0 / 720.0);
+
+    aboutButton.setButtonText ("ABOUT");
+    aboutButton.setLookAndFeel (&aetherButtonLookAndFeel());
+    aboutButton.onClick = [this] { onAboutButtonClick(); };
+    addAndMakeVisible (aboutButton);
+
+    // Last child, so it lies above everything; hidden until ABOUT shows it.
+    aboutOverlay = std::make_unique<AboutOverlay> (*this);
+    addAndMakeVisible (*aboutOverlay);
+    aboutOverlay->setVisible (false);
+
+    resized();
 }
 
-NimbrelAudioProcessorEditor::~NimbrelAudioProcessorEditor() = default;
+NimbrelAudioProcessorEditor::~NimbrelAudioProcessorEditor()
+{
+    aboutButton.setLookAndFeel (nullptr);
+}
 
 void NimbrelAudioProcessorEditor::paint (juce::Graphics& g)
 {
@@ -20,4 +36,20 @@ void NimbrelAudioProcessorEditor::paint (juce::Graphics& g)
     g.setColour (juce::Colours::white);
     g.setFont (28.0f);
     g.drawText (nimbrel.getName(), getLocalBounds(), juce::Justification::centred);
+}
+
+void NimbrelAudioProcessorEditor::resized()
+{
+    aboutButton.setBounds (1074, 50, 76, 25);
+    if (aboutOverlay != nullptr)
+        aboutOverlay->setBounds (getLocalBounds());
+}
+
+void NimbrelAudioProcessorEditor::onAboutButtonClick()
+{
+    if (aboutOverlay == nullptr)
+        return;
+    aboutOverlay->setBounds (0, 0, getWidth(), getHeight());
+    aboutOverlay->setVisible (true);
+    aboutOverlay->toFront (true);
 }
