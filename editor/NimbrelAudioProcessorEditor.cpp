@@ -7,7 +7,9 @@ NimbrelAudioProcessorEditor::NimbrelAudioProcessorEditor (NimbrelAudioProcessor&
     : AudioProcessorEditor (processorToEdit), nimbrel (processorToEdit)
 {
     setSize (1180, 720);
-    setResizable (true, true);
+    // The host may resize within the limits. No resize corner: JUCE keeps it above every
+    // other child, and the about overlay has to be the top-most one.
+    setResizable (true, false);
     setResizeLimits (885, 540, 2360, 1440);
     if (auto* sizeLimits = getConstrainer())
         sizeLimits->setFixedAspectRatio (1180.0 / 720.0);

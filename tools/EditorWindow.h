@@ -90,9 +90,10 @@ int countColours (const juce::Image& image, int step = 3);
    item at a point of dialog->area.
 
     - Resize as the host: resizeTo (w, h); the editor's constrainer may change the size, so
-      read getPluginWindowArea() afterwards. A drag on the editor's own resize corner (the
-      bottom-right 18 x 18 pixels) makes the plug-in ask the host for a new size; the
-      window follows it. designToWindow always maps for the current size.
+      read getPluginWindowArea() afterwards. When the plug-in resizes its own view (a drag on
+      JUCE's resize corner, the bottom-right 18 x 18 pixels, when the editor has one), it asks
+      the host for the new size and the window follows; waitFor the area you expect.
+      designToWindow always maps for the current size.
 
     - Whether a pointer event reached the plug-in's window at all: XConnection::watchPointer
       on getPluginWindow(), then look at takePointerSightings().

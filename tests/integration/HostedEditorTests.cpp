@@ -32,6 +32,21 @@ const ColourProbe editorProbes[] = {
     { { 590.0f, 200.0f }, juce::Colour (0xff0b0f1a) },
 };
 
+/** The share of pixels (every third of every third row) that differ by more than a rounding. */
+double shareOfChangedPixels (const juce::Image& before, const juce::Image& after)
+{
+    if (before.getBounds() != after.getBounds())
+        return 1.0;
+
+    int changed = 0, looked = 0;
+    for (int y = 0; y < before.getHeight(); y += 3)
+        for (int x = 0; x < before.getWidth(); x += 3, ++looked)
+            if (! isNear (before.getPixelAt (x, y), after.getPixelAt (x, y), 2))
+                ++changed;
+
+    return looked > 0 ? (double) changed / (double) looked : 0.0;
+}
+
 bool showsEditor (HostBench::EditorWindow& window, const juce::Image& image, juce::String* mismatch = nullptr)
 {
     if (image.getWidth() != window.getPluginWindowArea().getWidth()
@@ -150,26 +165,22 @@ TEST_F (EditorWindowTest, TheHostsResizingReachesTheEditor)
     }
 }
 
-TEST_F (EditorWindowTest, ADragOnTheResizeCornerResizesTheHostsWindow)
+TEST_F (EditorWindowTest, AClickOnAboutShowsTheOverlayAndAClickBesideItsPanelHidesIt)
 {
-    // JUCE's corner takes the bottom-right 18 x 18 pixels of the editor.
-    const auto area = window->getPluginWindowArea();
-    const juce::Point<int> corner (area.getWidth() - 6, area.getHeight() - 6);
-    const juce::Point<int> shrink (-295, -180); // to the smallest size, 885 x 540
+    const auto plain = grabWhen ([&] (const juce::Image& image) { return showsEditor (*window, image); });
+    ASSERT_TRUE (plain.isValid());
 
-    ASSERT_TRUE (ok (window->drag (window->windowToScreen (corner), window->windowToScreen (corner + shrink))));
+    // ABOUT lies at 1074, 50, 76 x 25; the overlay dims the whole window around its panel.
+    ASSERT_TRUE (ok (window->click (window->designToScreen ({ 1112.0f, 62.5f }))));
+    EXPECT_TRUE (
+        grabWhen ([&] (const juce::Image& image) { return shareOfChangedPixels (plain, image) > 0.9; }).isValid());
 
-    EXPECT_TRUE (window->waitFor (
-        [&]
-        {
-            return window->getPluginWindowArea().getWidth() == 885 && window->getPluginWindowArea().getHeight() == 540
-                   && window->getTopLevelWindowArea().getWidth() == 885
-                   && window->getTopLevelWindowArea().getHeight() == 540;
-        }))
-        << "the plug-in's window is " << window->getPluginWindowArea().toString() << ", the host's "
-        << window->getTopLevelWindowArea().toString();
+    // Only the release position counts, and a top-left corner lies outside the panel.
+    ASSERT_TRUE (ok (window->click (window->designToScreen ({ 20.0f, 20.0f }))));
+    EXPECT_TRUE (
+        grabWhen ([&] (const juce::Image& image) { return shareOfChangedPixels (plain, image) < 0.01; }).isValid());
 
-    EXPECT_TRUE (grabWhen ([&] (const juce::Image& image) { return showsEditor (*window, image); }).isValid());
+    EXPECT_EQ (recorder->getNumEvents(), 0u) << HostBench::ParameterRecorder::describe (recorder->getEvents());
 }
 
 TEST_F (EditorWindowTest, ClosingRemovesBothWindowsAndTheModuleShutsItsWindowingDown)
