@@ -6,7 +6,7 @@
 
 NimbrelAudioProcessor::NimbrelAudioProcessor()
     : AudioProcessor (BusesProperties().withOutput ("Output", juce::AudioChannelSet::stereo(), true)),
-      parameters (*this, nullptr, juce::Identifier ("Parameters"), createParameterLayout())
+      parameters (*this, nullptr, juce::Identifier (stateType), createParameterLayout())
 {
     cacheParameterPointers();
     startPresetLibrary();

@@ -21,6 +21,11 @@ class NimbrelAudioProcessor : public juce::AudioProcessor
 public:
     static constexpr int numVoices = NimbrelEngine::numVoices;
 
+    /** The type of the parameter tree and the root of the saved state. */
+    static constexpr const char* stateType = "Parameters";
+    /** A saved state larger than this is refused: a real one is a few kilobytes. */
+    static constexpr int maxStateBytes = 1 << 20;
+
     NimbrelAudioProcessor();
     ~NimbrelAudioProcessor() override;
 
@@ -101,8 +106,9 @@ public:
     {
         return presetLibrary.isFavourite (name, isFactory);
     }
-    juce::String getCurrentPresetName() const { return currentPresetName; }
-    bool isCurrentPresetFavourite() const { return isFavourite (currentPresetName, currentPresetIsFactory); }
+    /** Both under the state lock: a host may restore a state from another thread meanwhile. */
+    juce::String getCurrentPresetName() const;
+    bool isCurrentPresetFavourite() const;
 
     //==============================================================================
     // Presets: files and favourites
@@ -128,6 +134,9 @@ public:
     juce::String currentPresetCategory { "All Pads" };
 
     PresetRecord currentPatch;
+    /** The record as applyPreset or a restored state last installed it, before the host
+        parameters snapped its shared settings: the sound the plug-in state saves. */
+    PresetRecord appliedPreset;
     PresetLibrary presetLibrary { getPresetFolder() };
 
     NimbrelEngine engine;
@@ -142,6 +151,15 @@ private:
     //==============================================================================
     // Plug-in state
     void settleNormalisedValues();
+
+    /** Serialises saving and restoring the state with every preset change, from whatever
+        thread each comes; never taken on the audio thread. */
+    juce::CriticalSection stateLock;
+
+    //==============================================================================
+    // Presets: the engine's part of applying a record (reset, patch, seed, gain follower,
+    // engine settings), shared by applyPreset and a restored state. Under the callback lock.
+    void startSound (const PresetRecord& preset);
 
     std::array<std::atomic<float>*, numHostParameters> rawParameters {};
     std::array<juce::RangedAudioParameter*, numHostParameters> hostParameters {};
