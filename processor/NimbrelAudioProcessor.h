@@ -82,6 +82,13 @@ public:
     void resetEngine();
     void applyPatchToEngine();
     void handleMidiEvent (const juce::uint8* data, int numBytes) noexcept;
+    /** Controller 120 (all sound off), on any channel. */
+    static bool isAllSoundOff (const juce::uint8* data, int numBytes) noexcept;
+    /** Renders samples start to end of the block with the events that fall there, then its
+        effects and output stages; returns where the piece ended (earlier at all sound off). */
+    int renderPiece (juce::AudioBuffer<float>& buffer, int start, int end, juce::MidiBufferIterator& nextEvent,
+                     juce::MidiBufferIterator lastEvent);
+    void finishPiece (juce::AudioBuffer<float>& buffer, int start, int end);
     void applyOutputLevel (juce::AudioBuffer<float>& buffer) noexcept;
 
     //==============================================================================
