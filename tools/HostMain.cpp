@@ -1,9 +1,12 @@
 // nimbrel-host: loads a built VST3 bundle the way a host does, and shows or renders it.
 
-#include "tools/EditorWindow.h"
 #include "tools/HostBench.h"
 
 #include <juce_events/juce_events.h>
+
+#if JUCE_LINUX
+    #include "tools/EditorWindow.h"
+#endif
 
 #include <iostream>
 
@@ -22,13 +25,16 @@ const char* const usage =
     "                      [--midi FILE.mid] [--bits 24|32]\n"
     "      plays a held eight-note chord (or the MIDI file) through the plug-in, writes a WAV\n"
     "      (32-bit float unless --bits 24) and prints its peak and RMS level\n"
+#if JUCE_LINUX
     "  nimbrel-host editor BUNDLE [--out FILE.png] [--size WxH] [--design]\n"
     "                      [--click X,Y]... [--drag X1,Y1:X2,Y2]... [--wait-ms MS]\n"
     "      opens the plug-in's window on the X display at (100, 80), asks for the size,\n"
     "      carries out the clicks and drags with real pointer events in command-line order\n"
     "      (window pixels, or design units of 1180 x 720 with --design), prints every\n"
     "      parameter value and gesture the plug-in sends, waits --wait-ms (1000) and writes\n"
-    "      a PNG of the window, then closes it and unloads the module\n";
+    "      a PNG of the window, then closes it and unloads the module\n"
+#endif
+    ;
 
 int fail (const juce::String& message, int code)
 {
@@ -49,17 +55,6 @@ struct Arguments
         return at >= 0 && at + 1 < words.size() ? words[at + 1] : juce::String();
     }
 };
-
-/** The words of the command line in order, for the flags that may be given more than once. */
-std::vector<std::pair<juce::String, juce::String>> flagsInOrder (const Arguments& arguments,
-                                                                 const juce::StringArray& flags)
-{
-    std::vector<std::pair<juce::String, juce::String>> found;
-    for (int i = 0; i < arguments.words.size(); ++i)
-        if (flags.contains (arguments.words[i]))
-            found.emplace_back (arguments.words[i], arguments.words[i + 1]);
-    return found;
-}
 
 bool parsePositive (const juce::String& text, double& value)
 {
@@ -165,6 +160,18 @@ int runRender (const juce::File& bundle, const Arguments& arguments)
         return fail ("the plug-in produced non-finite samples (written as 0)", exitNonFinite);
 
     return 0;
+}
+
+#if JUCE_LINUX
+/** The words of the command line in order, for the flags that may be given more than once. */
+std::vector<std::pair<juce::String, juce::String>> flagsInOrder (const Arguments& arguments,
+                                                                 const juce::StringArray& flags)
+{
+    std::vector<std::pair<juce::String, juce::String>> found;
+    for (int i = 0; i < arguments.words.size(); ++i)
+        if (flags.contains (arguments.words[i]))
+            found.emplace_back (arguments.words[i], arguments.words[i + 1]);
+    return found;
 }
 
 /** "X,Y" as a point; false unless both are numbers (whole ones unless fractions are allowed). */
@@ -314,6 +321,7 @@ int runEditor (const juce::File& bundle, const Arguments& arguments)
 
     return 0;
 }
+#endif
 } // namespace
 
 int main (int argc, char** argv)
@@ -345,8 +353,10 @@ int main (int argc, char** argv)
         return runInfo (bundle, arguments);
     if (command == "render")
         return runRender (bundle, arguments);
+#if JUCE_LINUX
     if (command == "editor")
         return runEditor (bundle, arguments);
+#endif
 
     std::cerr << usage;
     return exitUsage;
