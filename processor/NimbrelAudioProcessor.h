@@ -291,6 +291,10 @@ public:
     /** Where resetEngine and prepareToPlay read the millisecond counter that re-seeds the
         generators; a test points it at a fixed value to make the audio reproducible. */
     juce::uint32 (*millisecondCounter)() = &juce::Time::getMillisecondCounter;
+    /** The counter an instance uses instead when the environment variable NIMBREL_FIXED_CLOCK
+        is "1" at construction: a host-side render then comes out the same on every run and
+        every platform. Hosts never set it. */
+    static juce::uint32 fixedMillisecondCounter() noexcept;
     /** False until the first prepareToPlay: before it, blocks are silent and touch nothing. */
     bool enginePrepared = false;
 

@@ -2,14 +2,16 @@
 # Installs what is missing, builds everything in Release and runs every test: the unit tests,
 # the integration tests against the built bundle (the editor test under a virtual X server),
 # then the unit tests once more under AddressSanitizer and UndefinedBehaviorSanitizer in a
-# Debug build of their own. The benchmarks are built, not run.
+# Debug build of their own. The benchmarks are built, not run. Last, the Windows module is
+# cross-built (scripts/build-windows.sh) and checked under Wine against the Linux build.
 set -euo pipefail
 source "$(dirname "${BASH_SOURCE[0]}")/common.sh"
 
 sanitize_dir="${NIMBREL_SANITIZE_BUILD_DIR:-$NIMBREL_ROOT/build-sanitize}"
+windows_dir="${NIMBREL_WINDOWS_BUILD_DIR:-$NIMBREL_ROOT/build-windows}"
 started=$SECONDS
 
-install_packages
+install_packages "${NIMBREL_PACKAGES[@]}" "${NIMBREL_WINDOWS_PACKAGES[@]}"
 
 log "Building everything (Release) in $NIMBREL_BUILD_DIR"
 configure_build "$NIMBREL_BUILD_DIR" -DCMAKE_BUILD_TYPE=Release
@@ -24,5 +26,11 @@ build_targets "$sanitize_dir" nimbrel_unit_tests
 export ASAN_OPTIONS="${ASAN_OPTIONS:-detect_leaks=1:abort_on_error=0:strict_string_checks=1}"
 export UBSAN_OPTIONS="${UBSAN_OPTIONS:-print_stacktrace=1:halt_on_error=1}"
 ctest --test-dir "$sanitize_dir" --label-regex unit --output-on-failure --no-tests=error --parallel "$NIMBREL_JOBS"
+
+windows_started=$SECONDS
+NIMBREL_WINDOWS_BUILD_DIR="$windows_dir" bash "$NIMBREL_ROOT/scripts/build-windows.sh"
+log "The Windows module's checks, under Wine"
+ctest --test-dir "$windows_dir" --output-on-failure --no-tests=error --parallel "$NIMBREL_JOBS"
+log "The Windows build and checks took $(( (SECONDS - windows_started) / 60 )) min $(( (SECONDS - windows_started) % 60 )) s"
 
 log "Every test passed in $(( (SECONDS - started) / 60 )) min $(( (SECONDS - started) % 60 )) s"
