@@ -1,5 +1,6 @@
 #include "processor/NimbrelAudioProcessor.h"
 
+#include "editor/AetherLookAndFeels.h"
 #include "editor/NimbrelAudioProcessorEditor.h"
 #include "processor/ParameterLayout.h"
 
@@ -73,7 +74,9 @@ void NimbrelAudioProcessor::setCurrentProgram (int)
 
 const juce::String NimbrelAudioProcessor::getProgramName (int)
 {
-    return {};
+    // Hosts list the single program by this name, and validators refuse a nameless one.
+    // It never changes, so no host has to be told about a new name.
+    return getName();
 }
 
 void NimbrelAudioProcessor::changeProgramName (int, const juce::String&)
@@ -88,5 +91,8 @@ bool NimbrelAudioProcessor::isBusesLayoutSupported (const BusesLayout& layouts) 
 
 juce::AudioProcessor* JUCE_CALLTYPE createPluginFilter()
 {
+    // The editors' shared look-and-feels live from the first instance until the module unloads.
+    aetherButtonLookAndFeel();
+    aetherComboLookAndFeel();
     return new NimbrelAudioProcessor();
 }

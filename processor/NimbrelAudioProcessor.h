@@ -308,6 +308,10 @@ private:
     int readChoiceIndex (ParamId id, int fallback) const noexcept;
     void cacheParameterPointers();
 
+    //==============================================================================
+    // Plug-in state
+    void settleNormalisedValues();
+
     std::array<std::atomic<float>*, numHostParameters> rawParameters {};
     std::array<juce::RangedAudioParameter*, numHostParameters> hostParameters {};
 

@@ -87,8 +87,28 @@ void NimbrelAudioProcessor::setStateInformation (const void* data, int sizeInByt
     }
 
     parameters.replaceState (tree);
+    settleNormalisedValues();
 
     currentPresetIndex = xml->hasAttribute (presetIndexAttribute.toString())
                              ? SafeXml::parseSaturatingInt (xml->getStringAttribute (presetIndexAttribute.toString()))
                              : -1;
+}
+
+void NimbrelAudioProcessor::settleNormalisedValues()
+{
+    // A switch keeps whatever normalised value a host last sent it (0.6 reads as on), and
+    // JUCE passes over a restored value that equals the plain value already held, so the host
+    // would go on reading its own in-between value. Each parameter is left on the normalised
+    // value of the plain value it now holds.
+    for (size_t i = 0; i < hostParameters.size(); ++i)
+    {
+        auto* parameter = hostParameters[i];
+        auto* raw = rawParameters[i];
+        if (parameter == nullptr || raw == nullptr)
+            continue;
+
+        const auto exact = parameter->convertTo0to1 (raw->load());
+        if (parameter->getValue() != exact)
+            parameter->setValueNotifyingHost (exact);
+    }
 }

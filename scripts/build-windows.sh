@@ -132,7 +132,8 @@ configure_build "$windows_dir" -DCMAKE_BUILD_TYPE=Release \
     -DCMAKE_FIND_ROOT_PATH="$prefix" \
     -DJUCE_DIR=/usr/lib/x86_64-linux-gnu/cmake/JUCE-7.0.5 \
     -DNIMBREL_BUILD_TESTS=ON -DNIMBREL_BUILD_BENCHMARKS=OFF \
-    -DNIMBREL_LINUX_BUILD_DIR="$NIMBREL_BUILD_DIR"
+    -DNIMBREL_LINUX_BUILD_DIR="$NIMBREL_BUILD_DIR" \
+    -DNIMBREL_VALIDATORS="${NIMBREL_VALIDATORS:-$NIMBREL_ROOT/../shared/validators}"
 build_targets "$windows_dir"
 
 log "Built $windows_dir/Nimbrel_artefacts/Release/VST3/Nimbrel.vst3"

@@ -13,6 +13,9 @@ NIMBREL_PACKAGES=(
     xvfb xauth fonts-dejavu-core
     libfreetype-dev libx11-dev libxext-dev libxrandr-dev libxrender-dev libxinerama-dev libxcursor-dev
     libasound2-dev libpng-dev libjpeg-dev zlib1g-dev
+    # What the prebuilt plug-in validators load at run time.
+    libasound2 libfreetype6 libpng16-16 libjpeg62-turbo libflac12 libvorbis0a libvorbisenc2 libvorbisfile3 libogg0
+    zlib1g
 )
 
 # What the Windows build and its checks add (scripts/build-windows.sh): the mingw-w64 cross

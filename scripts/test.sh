@@ -1,9 +1,12 @@
 #!/usr/bin/env bash
 # Installs what is missing, builds everything in Release and runs every test: the unit tests,
 # the integration tests against the built bundle (the editor test under a virtual X server),
-# then the unit tests once more under AddressSanitizer and UndefinedBehaviorSanitizer in a
-# Debug build of their own. The benchmarks are built, not run. Last, the Windows module is
-# cross-built (scripts/build-windows.sh) and checked under Wine against the Linux build.
+# the standard plug-in validators on that bundle, then the unit tests once more under
+# AddressSanitizer and UndefinedBehaviorSanitizer in a Debug build of their own. The
+# benchmarks are built, not run. Last, the Windows module is cross-built
+# (scripts/build-windows.sh) and checked under Wine against the Linux build.
+# The validators are looked for in ../shared/validators beside the clone (NIMBREL_VALIDATORS
+# names another folder); where there are none, that step says so and is skipped.
 set -euo pipefail
 source "$(dirname "${BASH_SOURCE[0]}")/common.sh"
 
@@ -19,6 +22,15 @@ build_targets "$NIMBREL_BUILD_DIR"
 
 log "Unit and integration tests"
 ctest --test-dir "$NIMBREL_BUILD_DIR" --output-on-failure --no-tests=error --parallel "$NIMBREL_JOBS"
+
+validators="${NIMBREL_VALIDATORS:-$NIMBREL_ROOT/../shared/validators}"
+bundle="$NIMBREL_BUILD_DIR/Nimbrel_artefacts/Release/VST3/Nimbrel.vst3"
+if [[ -x "$validators/run.sh" ]]; then
+    log "Plug-in validators on $bundle"
+    VALIDATOR_LOGS="$NIMBREL_BUILD_DIR/validator-logs" "$validators/run.sh" "$bundle"
+else
+    log "No plug-in validators at $validators: skipped (NIMBREL_VALIDATORS names their folder)"
+fi
 
 log "Unit tests under AddressSanitizer and UndefinedBehaviorSanitizer (Debug) in $sanitize_dir"
 configure_build "$sanitize_dir" -DCMAKE_BUILD_TYPE=Debug -DNIMBREL_SANITIZE=ON -DNIMBREL_BUILD_BENCHMARKS=OFF

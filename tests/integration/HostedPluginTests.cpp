@@ -294,6 +294,31 @@ TEST_F (HostedPluginTest, StateRoundTripThroughTheWrapperIntoASecondInstance)
     }
 }
 
+TEST_F (HostedPluginTest, SwitchesReadBackTheRestoredStateAfterAnInBetweenValue)
+{
+    auto plugin = load();
+    ASSERT_NE (plugin, nullptr);
+
+    juce::MemoryBlock state;
+    plugin->getStateInformation (state);
+
+    // What a validator does: a switch moved to a normalised value between its two states,
+    // then the saved state restored; the host must read the state's value again.
+    const char* const switches[] = { "LFO2 Enabled", "Infinite", "Breathe", "Chorus", "Ensemble", "Dimension",
+                                     "Reverb", "Delay Enabled", "Orvast Mode", "Filter Bypass", "Soft Clip" };
+
+    for (const auto* name : switches)
+    {
+        auto* parameter = HostBench::findParameter (*plugin, name);
+        ASSERT_NE (parameter, nullptr) << name;
+
+        const auto saved = parameter->getValue();
+        parameter->setValue (saved > 0.5f ? 0.509f : 0.197f);
+        plugin->setStateInformation (state.getData(), (int) state.getSize());
+        EXPECT_EQ (parameter->getValue(), saved) << name;
+    }
+}
+
 TEST_F (HostedPluginTest, MalformedStateFromTheHostChangesNothing)
 {
     auto plugin = load();

@@ -188,6 +188,30 @@ TEST_F (PluginStateTest, NonFiniteValuesLeaveTheirParametersWhereTheyAre)
         EXPECT_TRUE (std::isfinite (parameter->getValue()));
 }
 
+TEST_F (PluginStateTest, SwitchesReadBackExactlyWhatTheRestoredStateHolds)
+{
+    processor.setBoolParameter ("chorus", true);
+    processor.setBoolParameter ("lfo2Enabled", false);
+    juce::MemoryBlock block;
+    processor.getStateInformation (block);
+
+    // A host may leave a switch on any normalised value: one that reads as the same plain
+    // value as the state's is the case JUCE's own restore passes over.
+    for (auto* parameter : processor.getParameters())
+    {
+        if (dynamic_cast<juce::AudioParameterBool*> (parameter) == nullptr)
+            continue;
+
+        SCOPED_TRACE (parameter->getName (64));
+        const auto saved = parameter->getValue();
+        ASSERT_TRUE (saved == 0.0f || saved == 1.0f);
+
+        parameter->setValueNotifyingHost (saved > 0.5f ? 0.509f : 0.197f);
+        processor.setStateInformation (block.getData(), (int) block.getSize());
+        EXPECT_EQ (parameter->getValue(), saved);
+    }
+}
+
 TEST (SafeXml, RefusesDeclarationsAndDeepNesting)
 {
     juce::String deep;

@@ -31,17 +31,21 @@ TEST_F (ProcessorIdentityTest, TailStaysZeroWithReverbAndDelay)
     EXPECT_EQ (processor.getTailLengthSeconds(), 0.0);
 }
 
-TEST_F (ProcessorIdentityTest, OneNamelessProgramWhateverTheIndex)
+TEST_F (ProcessorIdentityTest, OneProgramNamedForTheProductWhateverTheIndex)
 {
     EXPECT_EQ (processor.getNumPrograms(), 1);
     EXPECT_EQ (processor.getCurrentProgram(), 0);
     processor.setCurrentProgram (3);
     EXPECT_EQ (processor.getCurrentProgram(), 0);
     EXPECT_EQ (processor.getNumPrograms(), 1);
-    EXPECT_EQ (processor.getProgramName (5), juce::String());
-    EXPECT_EQ (processor.getProgramName (0), juce::String());
+    EXPECT_EQ (processor.getProgramName (5), "Nimbrel");
+    EXPECT_EQ (processor.getProgramName (0), "Nimbrel");
     processor.changeProgramName (0, "Renamed");
-    EXPECT_EQ (processor.getProgramName (0), juce::String());
+    EXPECT_EQ (processor.getProgramName (0), "Nimbrel");
+
+    // A preset change leaves the program's name alone: hosts are never told of one.
+    processor.setCurrentPreset (5);
+    EXPECT_EQ (processor.getProgramName (0), "Nimbrel");
 }
 
 TEST_F (ProcessorIdentityTest, BusLayouts)
