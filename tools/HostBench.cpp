@@ -4,6 +4,13 @@
 #include <cstdlib>
 #include <limits>
 
+#if JUCE_WINDOWS
+    #ifndef NOMINMAX
+        #define NOMINMAX
+    #endif
+    #include <windows.h>
+#endif
+
 namespace HostBench
 {
 #if ! JUCE_LINUX
@@ -27,6 +34,12 @@ juce::File moduleFileOf (const juce::File& bundle)
 
 bool hasDisplay()
 {
+#if JUCE_WINDOWS
+    // Wine's ntdll exports its version; Windows' own does not.
+    const auto ntdll = GetModuleHandleW (L"ntdll.dll");
+    if (ntdll == nullptr || GetProcAddress (ntdll, "wine_get_version") == nullptr)
+        return true;
+#endif
     const char* display = std::getenv ("DISPLAY");
     return display != nullptr && *display != 0;
 }

@@ -20,7 +20,8 @@ namespace HostBench
     Call it first in main, before JUCE starts; it does nothing when there is no display. */
 void prepareXlibForHosting();
 
-/** True when an X display is named in the environment. */
+/** True when windows can be opened: an X display is named in the environment (on Windows
+    always, except under Wine, whose windows are X windows too). */
 bool hasDisplay();
 
 /** Every plug-in class the bundle declares, as JUCE's VST3 format describes it.
