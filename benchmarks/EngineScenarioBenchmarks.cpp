@@ -37,13 +37,13 @@ void processBlockScenario (benchmark::State& state)
     const auto heavy = state.range (2) != 0;
 
     NimbrelAudioProcessor processor;
-    processor.millisecondCounter = &fixedCounter;
+    processor.engine.millisecondCounter = &fixedCounter;
 
     for (auto* parameter : processor.getParameters())
         parameter->setValueNotifyingHost (parameter->getDefaultValue());
 
     processor.currentPatch = PresetRecord {};
-    processor.voiceRandom.setSeed (1);
+    processor.engine.voicePool.voiceRandom.setSeed (1);
 
     if (orvast)
     {
@@ -103,8 +103,8 @@ void processBlockScenario (benchmark::State& state)
         state.counters["worst_over_mean"] = *std::max_element (blockSeconds.begin(), blockSeconds.end()) / mean;
     }
 
-    state.counters["active_voices"] = processor.countActiveVoices();
-    state.counters["unison"] = processor.effectiveUnison;
+    state.counters["active_voices"] = processor.engine.voicePool.countActiveVoices();
+    state.counters["unison"] = processor.engine.voicePool.effectiveUnison;
     processor.releaseResources();
 }
 } // namespace

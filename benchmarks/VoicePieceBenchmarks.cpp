@@ -1,34 +1,26 @@
 #include <benchmark/benchmark.h>
 
+#include "engine/effects/EffectsChain.h"
+#include "engine/filters/VoiceFilterSection.h"
 #include "engine/noise/Xorshift.h"
-#include "processor/NimbrelAudioProcessor.h"
-
-#include <memory>
+#include "engine/oscillators/OscillatorRenderer.h"
 
 namespace
 {
 constexpr double sampleRate = 48000.0;
 
-std::unique_ptr<NimbrelAudioProcessor> makePreparedProcessor()
-{
-    auto processor = std::make_unique<NimbrelAudioProcessor>();
-    processor->setRateAndBufferSizeDetails (sampleRate, 512);
-    processor->prepareToPlay (sampleRate, 512);
-    return processor;
-}
-
 /** Both oscillators of one voice for one sample; argument 0 is the mode, 1 the copy count. */
 void renderOscillatorPair (benchmark::State& state)
 {
-    auto processor = makePreparedProcessor();
+    PresetRecord patch;
     MacroSnapshot snapshot;
     snapshot.orvastMode = state.range (0) != 0;
     snapshot.oscBrightness = 0.5f;
     snapshot.oscWarmth = 0.5f;
     snapshot.oscEdge = 0.4f;
-    processor->effectiveUnison = (int) state.range (1);
-    processor->currentPatch.waveType = 0;
-    processor->currentPatch.osc2WaveType = 4;
+    const auto unison = (int) state.range (1);
+    patch.waveType = 0;
+    patch.osc2WaveType = 4;
 
     SynthVoice voice;
     for (int j = 0; j < SynthVoice::maxUnison; ++j)
@@ -39,8 +31,8 @@ void renderOscillatorPair (benchmark::State& state)
 
     for (auto _ : state)
     {
-        auto v = processor->renderOscillator (voice, 0, 0.1f, 0.2f, snapshot);
-        v += processor->renderOscillator (voice, 1, 0.1f, 0.2f, snapshot);
+        auto v = renderOscillator (voice, 0, 0.1f, 0.2f, snapshot, patch, unison);
+        v += renderOscillator (voice, 1, 0.1f, 0.2f, snapshot, patch, unison);
         benchmark::DoNotOptimize (v);
     }
     state.SetItemsProcessed (state.iterations());
@@ -49,14 +41,14 @@ void renderOscillatorPair (benchmark::State& state)
 /** The voice filter section for one sample; argument 0 selects the routing. */
 void processVoiceFilterSample (benchmark::State& state)
 {
-    auto processor = makePreparedProcessor();
+    PresetRecord patch;
     const auto routing = state.range (0);
     MacroSnapshot snapshot;
     snapshot.orvastMode = routing >= 2;
     snapshot.aether = 0.5f;
     snapshot.driveNorm = 0.2f;
-    processor->currentPatch.filter1Mode = routing == 0 ? 1 : 3;
-    processor->currentPatch.filterModel = routing == 3 ? 1 : 0;
+    patch.filter1Mode = routing == 0 ? 1 : 3;
+    patch.filterModel = routing == 3 ? 1 : 0;
 
     SynthVoice voice;
     for (auto* f : { &voice.filter1, &voice.filter2 })
@@ -71,7 +63,8 @@ void processVoiceFilterSample (benchmark::State& state)
     for (auto _ : state)
     {
         inputs.env2Value = 0.5f + 0.25f * nextXorshiftBipolar (seed); // moves the second filter's cutoff
-        benchmark::DoNotOptimize (processor->processVoiceFilters (voice, nextXorshiftBipolar (seed), snapshot, inputs));
+        const auto x = nextXorshiftBipolar (seed);
+        benchmark::DoNotOptimize (processVoiceFilters (voice, x, snapshot, inputs, patch, sampleRate));
     }
     state.SetItemsProcessed (state.iterations());
 }
@@ -79,10 +72,13 @@ void processVoiceFilterSample (benchmark::State& state)
 /** The effects chain on one 512-sample stereo block with every stage running. */
 void processEffectsBlock (benchmark::State& state)
 {
-    auto processor = makePreparedProcessor();
-    for (const auto* id : { "chorus", "ensemble", "dimension", "reverb" })
-        processor->setBoolParameter (id, true);
-    processor->currentPatch.delayEnabled = true;
+    PresetRecord patch;
+    patch.delayEnabled = true;
+    EffectsChain effects;
+    effects.prepare ({ sampleRate, 512, 2 });
+    effects.applyPatch (patch);
+    // Every switch on, each amount as the record holds it.
+    const EffectAmounts amounts { patch.chorusAmount, patch.ensembleAmount, patch.dimensionAmount, patch.reverbAmount };
 
     juce::AudioBuffer<float> block (2, 512);
     juce::uint32 seed = 99u;
@@ -92,7 +88,7 @@ void processEffectsBlock (benchmark::State& state)
 
     for (auto _ : state)
     {
-        processor->processEffects (block);
+        effects.process (block, patch, amounts);
         benchmark::DoNotOptimize (block.getReadPointer (0));
         benchmark::ClobberMemory();
     }

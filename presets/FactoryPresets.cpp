@@ -2,7 +2,7 @@
 
 #include "presets/PresetDraws.h"
 #include "presets/WordTables.h"
-#include "processor/NimbrelAudioProcessor.h"
+#include "presets/PresetLibrary.h"
 
 namespace
 {
@@ -22,7 +22,7 @@ juce::int64 factoryBankSeed (juce::int64 presetSeed) noexcept
     return presetSeed ^ (juce::int64) 0x5F3759DF;
 }
 
-void NimbrelAudioProcessor::buildFactoryPresets()
+void PresetLibrary::buildFactoryPresets()
 {
     if (! factoryPresets.empty())
         return;

@@ -3,29 +3,12 @@
 #include "presets/FactoryPresets.h"
 #include "presets/PresetDraws.h"
 #include "presets/WordTables.h"
-#include "processor/NimbrelAudioProcessor.h"
 
 juce::int64 makeInspiredSeed (double hiResMilliseconds, int systemDraw) noexcept
 {
     const auto clock = (juce::uint64) (juce::int64) hiResMilliseconds;
     const auto high = ((juce::uint64) (juce::uint32) systemDraw) << 32;
     return (juce::int64) (clock ^ high);
-}
-
-PresetRecord NimbrelAudioProcessor::createInspiredPreset()
-{
-    const auto seed = makeInspiredSeed (juce::Time::getMillisecondCounterHiRes(),
-                                        juce::Random::getSystemRandom().nextInt());
-    const int number = generatedPresetCounter++;
-    return generateInspiredPreset (seed, number);
-}
-
-PresetRecord NimbrelAudioProcessor::createEvolvedPreset()
-{
-    const auto captured = capturePreset();
-    const int number = generatedPresetCounter++;
-    const bool orvastMode = readBoolParameter (ParamId::orvastMode, false);
-    return evolvePreset (captured, number, orvastMode, juce::Random::getSystemRandom());
 }
 
 PresetRecord generateInspiredPreset (juce::int64 seed, int presetNumber)

@@ -2,7 +2,6 @@
 
 #include "engine/PresetKeys.h"
 #include "presets/SafeFileIo.h"
-#include "processor/NimbrelAudioProcessor.h"
 #include "processor/SafeXml.h"
 
 #include <cmath>
@@ -140,7 +139,7 @@ juce::MemoryBlock documentBytes (const PresetRecord& preset)
 {
     juce::MemoryOutputStream out;
 
-    if (auto xml = NimbrelAudioProcessor::presetToTree (preset).createXml())
+    if (auto xml = presetToTree (preset).createXml())
         xml->writeTo (out, juce::XmlElement::TextFormat());
 
     return out.getMemoryBlock();
@@ -156,7 +155,7 @@ std::unique_ptr<juce::XmlElement> parseDocument (const void* data, std::size_t s
 
 PresetRecord presetFromDocument (const juce::XmlElement& root)
 {
-    return NimbrelAudioProcessor::presetFromTree (treeFromElement (root));
+    return presetFromTree (treeFromElement (root));
 }
 
 std::optional<PresetRecord> readPresetFile (const juce::File& file)
@@ -190,7 +189,7 @@ bool writePresetFile (const PresetRecord& preset, const juce::File& target)
 }
 } // namespace PresetFile
 
-juce::ValueTree NimbrelAudioProcessor::presetToTree (const PresetRecord& preset)
+juce::ValueTree PresetFile::presetToTree (const PresetRecord& preset)
 {
     juce::ValueTree tree (rootType);
 
@@ -203,7 +202,7 @@ juce::ValueTree NimbrelAudioProcessor::presetToTree (const PresetRecord& preset)
     return tree;
 }
 
-PresetRecord NimbrelAudioProcessor::presetFromTree (const juce::ValueTree& tree)
+PresetRecord PresetFile::presetFromTree (const juce::ValueTree& tree)
 {
     PresetRecord preset;
 

@@ -18,6 +18,12 @@ constexpr int maxNestingDepth = 16;
 
 void writeProperty (juce::ValueTree& tree, const juce::Identifier& key, const juce::var& value);
 
+/** A record as a "NimbrelPreset" tree with one property per setting. */
+juce::ValueTree presetToTree (const PresetRecord& preset);
+/** The record a tree describes, over the default record: unknown keys are ignored, the name
+    and category kept to one line, a missing category "User". */
+PresetRecord presetFromTree (const juce::ValueTree& tree);
+
 /** Each returns the property of key converted to its type, or fallback when the tree lacks
     the key. A float that does not read as a finite single-precision number keeps fallback;
     integers saturate at the limits of their type. */

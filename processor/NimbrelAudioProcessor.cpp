@@ -10,7 +10,7 @@ NimbrelAudioProcessor::NimbrelAudioProcessor()
 {
     // Before the preset start-up, whose engine reset reads the counter.
     if (juce::SystemStats::getEnvironmentVariable ("NIMBREL_FIXED_CLOCK", {}) == "1")
-        millisecondCounter = &fixedMillisecondCounter;
+        engine.millisecondCounter = &fixedMillisecondCounter;
 
     cacheParameterPointers();
     startPresetLibrary();

@@ -229,3 +229,36 @@ void NimbrelAudioProcessor::setBoolParameter (const juce::String& id, bool value
     parameter->setValueNotifyingHost (value ? 1.0f : 0.0f);
     parameter->endChangeGesture();
 }
+
+//==============================================================================
+MacroSnapshot NimbrelAudioProcessor::computeMacroSnapshot() const
+{
+    const auto& p = currentPatch;
+    auto raw = [this] (ParamId id, float fallback) { return readRawParameter (id, fallback); };
+    auto on = [this] (ParamId id, bool fallback) { return readBoolParameter (id, fallback); };
+
+    // In MacroControls order: the nine macros, sparkle and glow, then the three switches.
+    const MacroControls controls { raw (ParamId::aether, p.aether),   raw (ParamId::drift, p.drift),
+                                   raw (ParamId::tone, p.tone),       raw (ParamId::motion, p.motion),
+                                   raw (ParamId::depth, p.depth),     raw (ParamId::width, p.width),
+                                   raw (ParamId::space, p.space),     raw (ParamId::air, p.air),
+                                   raw (ParamId::warmth, p.warmth),   raw (ParamId::sparkleAmount, p.sparkleAmount),
+                                   raw (ParamId::glowAmount, p.glowAmount),
+                                   on (ParamId::orvastMode, false),   on (ParamId::infinite, p.infinite),
+                                   on (ParamId::breathe, p.breathe) };
+    return makeMacroSnapshot (controls, p);
+}
+
+EffectAmounts NimbrelAudioProcessor::readEffectAmounts() const noexcept
+{
+    auto amount = [this] (ParamId switchId, bool switchFallback, ParamId amountId, float amountFallback)
+    {
+        return readBoolParameter (switchId, switchFallback) ? readRawParameter (amountId, amountFallback) : 0.0f;
+    };
+
+    const auto& p = currentPatch;
+    return { amount (ParamId::chorus, p.chorus, ParamId::chorusAmount, p.chorusAmount),
+             amount (ParamId::ensemble, p.ensemble, ParamId::ensembleAmount, p.ensembleAmount),
+             amount (ParamId::dimension, p.dimension, ParamId::dimensionAmount, p.dimensionAmount),
+             amount (ParamId::reverb, p.reverb, ParamId::reverbAmount, p.reverbAmount) };
+}

@@ -34,7 +34,7 @@ fi
 
 log "Unit tests under AddressSanitizer and UndefinedBehaviorSanitizer (Debug) in $sanitize_dir"
 configure_build "$sanitize_dir" -DCMAKE_BUILD_TYPE=Debug -DNIMBREL_SANITIZE=ON -DNIMBREL_BUILD_BENCHMARKS=OFF
-build_targets "$sanitize_dir" nimbrel_unit_tests
+build_targets "$sanitize_dir" nimbrel_unit_tests nimbrel_engine_tests
 export ASAN_OPTIONS="${ASAN_OPTIONS:-detect_leaks=1:abort_on_error=0:strict_string_checks=1}"
 export UBSAN_OPTIONS="${UBSAN_OPTIONS:-print_stacktrace=1:halt_on_error=1}"
 ctest --test-dir "$sanitize_dir" --label-regex unit --output-on-failure --no-tests=error --parallel "$NIMBREL_JOBS"

@@ -1,8 +1,7 @@
-#include "processor/NimbrelAudioProcessor.h"
+#include "engine/effects/EffectsChain.h"
 
 #include "engine/effects/BandSaturation.h"
 #include "engine/effects/EffectMix.h"
-#include "engine/oscillators/MorphWavetables.h"
 
 #include <cmath>
 
@@ -26,23 +25,15 @@ void copyStereo (juce::AudioBuffer<float>& destination, const juce::AudioBuffer<
     for (int channel = 0; channel < 2; ++channel)
         destination.copyFrom (channel, 0, source, channel, 0, numSamples);
 }
+
+float finiteOr (float value, float fallback) noexcept
+{
+    return std::isfinite (value) ? value : fallback;
+}
 } // namespace
 
-NimbrelAudioProcessor::EffectAmounts NimbrelAudioProcessor::readEffectAmounts() const noexcept
-{
-    auto amount = [this] (ParamId switchId, bool switchFallback, ParamId amountId, float amountFallback)
-    {
-        return readBoolParameter (switchId, switchFallback) ? readRawParameter (amountId, amountFallback) : 0.0f;
-    };
-
-    const auto& p = currentPatch;
-    return { amount (ParamId::chorus, p.chorus, ParamId::chorusAmount, p.chorusAmount),
-             amount (ParamId::ensemble, p.ensemble, ParamId::ensembleAmount, p.ensembleAmount),
-             amount (ParamId::dimension, p.dimension, ParamId::dimensionAmount, p.dimensionAmount),
-             amount (ParamId::reverb, p.reverb, ParamId::reverbAmount, p.reverbAmount) };
-}
-
-void NimbrelAudioProcessor::processEffects (juce::AudioBuffer<float>& buffer)
+void EffectsChain::process (juce::AudioBuffer<float>& buffer, const PresetRecord& patch,
+                            const EffectAmounts& amounts) noexcept
 {
     const auto numSamples = buffer.getNumSamples();
     const auto numChannels = juce::jmin (buffer.getNumChannels(), 2);
@@ -50,18 +41,16 @@ void NimbrelAudioProcessor::processEffects (juce::AudioBuffer<float>& buffer)
     if (numSamples < 1 || numChannels < 1)
         return;
 
-    const auto amounts = readEffectAmounts();
-
     // The saturation has no switch: it colours every stereo block.
     if (numChannels == 2)
         processBandSaturation (buffer, numSamples);
 
-    processModulationStage (buffer, numSamples, numChannels, amounts);
-    processDelayStage (buffer, numSamples, numChannels);
-    processReverbStage (buffer, numSamples, numChannels, amounts);
+    processModulationStage (buffer, numSamples, numChannels, amounts, patch);
+    processDelayStage (buffer, numSamples, numChannels, patch);
+    processReverbStage (buffer, numSamples, numChannels, amounts, patch);
 }
 
-void NimbrelAudioProcessor::processBandSaturation (juce::AudioBuffer<float>& buffer, int numSamples) noexcept
+void EffectsChain::processBandSaturation (juce::AudioBuffer<float>& buffer, int numSamples) noexcept
 {
     const auto k = makeBandSaturationCoefficients (sampleRate);
     auto* left = buffer.getWritePointer (0);
@@ -74,10 +63,10 @@ void NimbrelAudioProcessor::processBandSaturation (juce::AudioBuffer<float>& buf
         right[i] = processBandSaturationSample (right[i], satLowRight, satMidRight, k);
 }
 
-void NimbrelAudioProcessor::processModulationStage (juce::AudioBuffer<float>& buffer, int numSamples, int numChannels,
-                                                    const EffectAmounts& amounts) noexcept
+void EffectsChain::processModulationStage (juce::AudioBuffer<float>& buffer, int numSamples, int numChannels,
+                                           const EffectAmounts& amounts, const PresetRecord& patch) noexcept
 {
-    const auto mix = modulationMixAmount (amounts.chorus, amounts.ensemble, amounts.dimension, currentPatch.chorusMix);
+    const auto mix = modulationMixAmount (amounts.chorus, amounts.ensemble, amounts.dimension, patch.chorusMix);
 
     // The chorus needs the scratch copy, so a block longer than the prepared size skips it.
     if (! modulationStageActive (amounts.chorus, amounts.ensemble, amounts.dimension, mix) || numChannels != 2
@@ -87,7 +76,7 @@ void NimbrelAudioProcessor::processModulationStage (juce::AudioBuffer<float>& bu
     copyStereo (effectsBuffer, buffer, numSamples);
 
     const auto settings = makeChorusSettings (amounts.chorus, amounts.ensemble, amounts.dimension,
-                                              currentPatch.chorusRate, currentPatch.chorusDepth);
+                                              patch.chorusRate, patch.chorusDepth);
     chorus.setRate (settings.rateHz);
     chorus.setDepth (settings.depth);
     chorus.setCentreDelay (settings.centreDelayMs);
@@ -100,19 +89,20 @@ void NimbrelAudioProcessor::processModulationStage (juce::AudioBuffer<float>& bu
     mixBackStereo (buffer, effectsBuffer, numSamples, mix);
 }
 
-void NimbrelAudioProcessor::processDelayStage (juce::AudioBuffer<float>& buffer, int numSamples, int numChannels) noexcept
+void EffectsChain::processDelayStage (juce::AudioBuffer<float>& buffer, int numSamples, int numChannels,
+                                      const PresetRecord& patch) noexcept
 {
-    const auto mix = clampSetting (0.0f, 0.34f, currentPatch.delayMix);
+    const auto mix = clampSetting (0.0f, 0.34f, patch.delayMix);
 
     // While off, the lines keep what they hold: switching back on replays it.
-    if (! currentPatch.delayEnabled || ! (mix > 0.001f) || effectsChannels < 1)
+    if (! patch.delayEnabled || ! (mix > 0.001f) || effectsChannels < 1)
         return;
 
-    const auto times = makeDelayTimes (sampleRate, currentPatch.delayTime);
+    const auto times = makeDelayTimes (sampleRate, patch.delayTime);
     delayLeft.setDelay (times.left);
     delayRight.setDelay (times.right);
 
-    const auto feedback = clampSetting (0.05f, 0.62f, currentPatch.delayFeedback);
+    const auto feedback = clampSetting (0.05f, 0.62f, patch.delayFeedback);
     auto* left = buffer.getWritePointer (0);
     auto* right = numChannels == 2 ? buffer.getWritePointer (1) : nullptr;
 
@@ -135,18 +125,18 @@ void NimbrelAudioProcessor::processDelayStage (juce::AudioBuffer<float>& buffer,
     }
 }
 
-void NimbrelAudioProcessor::processReverbStage (juce::AudioBuffer<float>& buffer, int numSamples, int numChannels,
-                                                const EffectAmounts& amounts) noexcept
+void EffectsChain::processReverbStage (juce::AudioBuffer<float>& buffer, int numSamples, int numChannels,
+                                       const EffectAmounts& amounts, const PresetRecord& patch) noexcept
 {
-    reverbParameters.roomSize = clampSetting (0.18f, 0.98f, currentPatch.reverbSize);
-    reverbParameters.damping = clampSetting (0.12f, 0.88f, currentPatch.reverbDamp);
+    reverbParameters.roomSize = clampSetting (0.18f, 0.98f, patch.reverbSize);
+    reverbParameters.damping = clampSetting (0.12f, 0.88f, patch.reverbDamp);
     reverbParameters.wetLevel = 1.0f;
     reverbParameters.dryLevel = 0.0f;
     reverbParameters.width = 1.0f;
     reverbParameters.freezeMode = 0.0f;
     reverb.setParameters (reverbParameters);
 
-    const auto mix = reverbMixAmount (amounts.reverb, currentPatch.reverbMix);
+    const auto mix = reverbMixAmount (amounts.reverb, patch.reverbMix);
 
     if (! (amounts.reverb > 0.01f) || ! (mix > 0.001f) || numChannels != 2 || effectsBuffer.getNumChannels() < 2
         || effectsBuffer.getNumSamples() < numSamples)
@@ -157,12 +147,9 @@ void NimbrelAudioProcessor::processReverbStage (juce::AudioBuffer<float>& buffer
     mixBackStereo (buffer, effectsBuffer, numSamples, mix);
 }
 
-void NimbrelAudioProcessor::prepareEffects (const juce::dsp::ProcessSpec& spec)
+void EffectsChain::prepare (const juce::dsp::ProcessSpec& spec)
 {
-    // The morph wavetables are built on first use; prepareToPlay runs this before any render
-    // pass, so the audio thread only ever reads them.
-    getMorphWavetables();
-
+    sampleRate = spec.sampleRate;
     satLowLeft = satLowRight = satMidLeft = satMidRight = 0.0f;
 
     chorus.prepare (spec);
@@ -180,11 +167,28 @@ void NimbrelAudioProcessor::prepareEffects (const juce::dsp::ProcessSpec& spec)
     reverb.setSampleRate (spec.sampleRate);
 }
 
-void NimbrelAudioProcessor::resetEffects()
+void EffectsChain::reset()
 {
     satLowLeft = satLowRight = satMidLeft = satMidRight = 0.0f;
     chorus.reset();
     delayLeft.reset();
     delayRight.reset();
     reverb.reset();
+}
+
+void EffectsChain::applyPatch (const PresetRecord& patch)
+{
+    // process sets the chorus again before each use; these only have to be values the
+    // chorus accepts (rate 0..100 Hz exclusive, depth 0..1).
+    chorus.setRate (juce::jlimit (0.0f, 99.0f, finiteOr (patch.chorusRate, 0.0f)));
+    chorus.setDepth (juce::jlimit (0.0f, 1.0f, finiteOr (patch.chorusDepth, 0.0f)));
+    chorus.setMix (1.0f);
+
+    reverbParameters.roomSize = juce::jlimit (0.0f, 1.0f, finiteOr (patch.reverbSize, 0.0f));
+    reverbParameters.damping = juce::jlimit (0.0f, 1.0f, finiteOr (patch.reverbDamp, 0.0f));
+    reverbParameters.wetLevel = 1.0f;
+    reverbParameters.dryLevel = 0.0f;
+    reverbParameters.width = 1.0f;
+    reverbParameters.freezeMode = 0.0f;
+    reverb.setParameters (reverbParameters);
 }

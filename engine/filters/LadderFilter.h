@@ -6,6 +6,7 @@
 #include <cmath>
 
 #include "engine/FastMath.h"
+#include "engine/voice/SynthVoice.h"
 
 /** One sample of the four-stage saturating ladder low-pass.
 
@@ -33,4 +34,11 @@ inline float processLadder (std::array<float, 4>& stages, float x, float cutoff,
     s4 = s4 + g * (saturate (s3) - saturate (s4));
 
     return fastTanh (0.96f * s4);
+}
+
+/** The ladder on a voice's own stages. */
+inline float processLadderFilter (SynthVoice& voice, float input, float cutoffHz, float resonanceAmount,
+                                  double sampleRate) noexcept
+{
+    return processLadder (voice.ladderStages, input, cutoffHz, resonanceAmount, (float) sampleRate);
 }

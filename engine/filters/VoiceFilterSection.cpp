@@ -1,6 +1,7 @@
-#include "processor/NimbrelAudioProcessor.h"
+#include "engine/filters/VoiceFilterSection.h"
 
 #include "engine/filters/CutoffLimit.h"
+#include "engine/filters/LadderFilter.h"
 #include "engine/filters/RippleFilter.h"
 
 namespace
@@ -21,10 +22,9 @@ void setCutoffIfChanged (juce::dsp::StateVariableTPTFilter<float>& filter, float
 }
 } // namespace
 
-float NimbrelAudioProcessor::processVoiceFilters (SynthVoice& voice, float x, const MacroSnapshot& snapshot,
-                                                  const VoiceFilterInputs& inputs) noexcept
+float processVoiceFilters (SynthVoice& voice, float x, const MacroSnapshot& snapshot, const VoiceFilterInputs& inputs,
+                           const PresetRecord& p, double sampleRate) noexcept
 {
-    const auto& p = currentPatch;
 
     if (p.filterBypass)
         return x;
@@ -46,7 +46,7 @@ float NimbrelAudioProcessor::processVoiceFilters (SynthVoice& voice, float x, co
         }
         else
         {
-            y = processLadderFilter (voice, y, voice.cutoff, voice.resonance);
+            y = processLadderFilter (voice, y, voice.cutoff, voice.resonance, sampleRate);
         }
     }
     else

@@ -5,6 +5,9 @@
 #include <cmath>
 
 #include "engine/FastMath.h"
+#include "engine/PresetRecord.h"
+#include "engine/modulators/MacroSnapshot.h"
+#include "engine/voice/SynthVoice.h"
 
 /** The per-sample values the voice filter section reads besides the voice and the snapshot. */
 struct VoiceFilterInputs
@@ -36,3 +39,8 @@ inline float voiceSaturation (float y, float driveNorm) noexcept
 {
     return y + (fastTanh (y * (0.85f + 0.6f * driveNorm)) - y) * (0.15f + 0.4f * driveNorm);
 }
+
+/** Once per active voice and sample, outside the economy state: the mode's filter
+    routing, then the drive saturation. Returns x unchanged while "filterBypass" is on. */
+float processVoiceFilters (SynthVoice& voice, float x, const MacroSnapshot& snapshot, const VoiceFilterInputs& inputs,
+                           const PresetRecord& patch, double sampleRate) noexcept;

@@ -3,7 +3,6 @@
 #include "engine/Phase.h"
 #include "engine/modulators/UnitShaping.h"
 #include "engine/oscillators/MorphWavetables.h"
-#include "processor/NimbrelAudioProcessor.h"
 
 #include <cmath>
 
@@ -132,10 +131,4 @@ float renderEngineLayers (SynthVoice& voice, const MacroSnapshot& s, const Engin
     const auto weights = computeEngineWeights (settings.mixes, m, voice.env3Smoothed);
     return blendEngines (engine1Recipe (settings.modes[0], sources), engine2Recipe (settings.modes[1], sources),
                          engine3Recipe (settings.modes[2], sources), weights);
-}
-
-float NimbrelAudioProcessor::renderEngineLayers (SynthVoice& voice, const MacroSnapshot& snapshot, float h,
-                                                 const ModulatorFrame& modulators, float motionSoft) const
-{
-    return ::renderEngineLayers (voice, snapshot, makeEngineLayerSettings (currentPatch), sampleRate, h, modulators, motionSoft);
 }

@@ -11,8 +11,7 @@
     slow-drift walk that they gate.
 
     Free functions of the voice and one TextureContext, so that each can be checked
-    without a processor; the processor's member functions of the same names hand them
-    its patch and sample rate. A layer whose level is at or below 0.0005 is skipped:
+    alone; the voice pool hands them its patch and sample rate. A layer whose level is at or below 0.0005 is skipped:
     its phases, clocks and walks stand still.
 */
 

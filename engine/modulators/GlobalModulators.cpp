@@ -1,4 +1,4 @@
-#include "processor/NimbrelAudioProcessor.h"
+#include "engine/modulators/GlobalModulators.h"
 
 #include "engine/Phase.h"
 #include "engine/modulators/LfoShape.h"
@@ -32,26 +32,48 @@ void tickRandomModulator (juce::uint32& state, float& value, float& target, floa
 }
 } // namespace
 
-float NimbrelAudioProcessor::tickLfo1() noexcept
+void GlobalModulators::prepare (double newSampleRate, juce::uint32 seedCounter) noexcept
 {
-    return tickLfo (lfo1Phase, lfo1Smoothed, (double) currentPatch.lfo1Rate, currentPatch.lfo1Shape,
-                    sampleRate, 0.006f, 0.0002f);
+    sampleRate = newSampleRate;
+    clearModulatorOutputs();
+    rnd1State = seedFromCounter (seedCounter, rnd1Seed);
+    rnd2State = seedFromCounter (seedCounter, rnd2Seed);
+    rnd3State = seedFromCounter (seedCounter, rnd3Seed);
 }
 
-float NimbrelAudioProcessor::tickLfo2() noexcept
+void GlobalModulators::reset (juce::uint32 seedCounter) noexcept
 {
-    return tickLfo (lfo2Phase, lfo2Smoothed, (double) currentPatch.lfo2Rate, currentPatch.lfo2Shape,
-                    sampleRate, 0.008f, 0.0002f);
+    lfo1Phase = lfo2Phase = lfo3Phase = slowLfoPhase = 0.0;
+    clearModulatorOutputs();
+    rnd1State = seedFromCounter (seedCounter, rnd1Seed);
+    rnd2State = seedFromCounter (seedCounter, rnd2Seed);
+    rnd3State = seedFromCounter (seedCounter, rnd3Seed);
 }
 
-float NimbrelAudioProcessor::tickLfo3() noexcept
+void GlobalModulators::clearModulatorOutputs() noexcept
 {
-    const auto rate = juce::jlimit (0.001f, 20.0f, currentPatch.lfo3Rate);
-    return tickLfo (lfo3Phase, lfo3Smoothed, (double) rate, currentPatch.lfo3Shape,
-                    sampleRate, 0.0035f, 0.0005f);
+    rnd1Value = rnd2Value = rnd3Value = 0.0f;
+    rnd1Target = rnd2Target = rnd3Target = 0.0f;
+    lfo1Smoothed = lfo2Smoothed = lfo3Smoothed = 0.0f;
 }
 
-float NimbrelAudioProcessor::tickSlowLfo (const MacroSnapshot& snapshot, float motionSoft, float driftSoft) noexcept
+float GlobalModulators::tickLfo1 (const PresetRecord& patch) noexcept
+{
+    return tickLfo (lfo1Phase, lfo1Smoothed, (double) patch.lfo1Rate, patch.lfo1Shape, sampleRate, 0.006f, 0.0002f);
+}
+
+float GlobalModulators::tickLfo2 (const PresetRecord& patch) noexcept
+{
+    return tickLfo (lfo2Phase, lfo2Smoothed, (double) patch.lfo2Rate, patch.lfo2Shape, sampleRate, 0.008f, 0.0002f);
+}
+
+float GlobalModulators::tickLfo3 (const PresetRecord& patch) noexcept
+{
+    const auto rate = juce::jlimit (0.001f, 20.0f, patch.lfo3Rate);
+    return tickLfo (lfo3Phase, lfo3Smoothed, (double) rate, patch.lfo3Shape, sampleRate, 0.0035f, 0.0005f);
+}
+
+float GlobalModulators::tickSlowLfo (const MacroSnapshot& snapshot, float motionSoft, float driftSoft) noexcept
 {
     float rate, depth;
 
@@ -73,16 +95,16 @@ float NimbrelAudioProcessor::tickSlowLfo (const MacroSnapshot& snapshot, float m
     return (float) x * depth;
 }
 
-void NimbrelAudioProcessor::tickRandomModulators (float k1, float k2, float k3) noexcept
+void GlobalModulators::tickRandomModulators (float k1, float k2, float k3) noexcept
 {
     tickRandomModulator (rnd1State, rnd1Value, rnd1Target, k1);
     tickRandomModulator (rnd2State, rnd2Value, rnd2Target, k2);
     tickRandomModulator (rnd3State, rnd3Value, rnd3Target, k3);
 }
 
-ModulatorSetup NimbrelAudioProcessor::computeModulatorSetup (const MacroSnapshot& snapshot) const noexcept
+ModulatorSetup GlobalModulators::computeModulatorSetup (const MacroSnapshot& snapshot,
+                                                        const PresetRecord& patch) const noexcept
 {
-    const auto& patch = currentPatch;
     const auto sr = (float) sampleRate;
 
     ModulatorSetup setup;
@@ -110,13 +132,15 @@ ModulatorSetup NimbrelAudioProcessor::computeModulatorSetup (const MacroSnapshot
     return setup;
 }
 
-ModulatorFrame NimbrelAudioProcessor::tickModulators (const MacroSnapshot& snapshot, const ModulatorSetup& setup) noexcept
+ModulatorFrame GlobalModulators::tickModulators (const MacroSnapshot& snapshot, const ModulatorSetup& setup,
+                                                 const PresetRecord& patch) noexcept
 {
     ModulatorFrame frame;
-    frame.lfo1Value = tickLfo1();
-    frame.lfo2Value = tickLfo2();
+    frame.lfo1Value = tickLfo1 (patch);
+    frame.lfo2Value = tickLfo2 (patch);
     frame.slowLfoOut = tickSlowLfo (snapshot, setup.motionSoft, setup.driftSoft);
-    tickLfo3();
+    frame.slowLfoPhase = slowLfoPhase;
+    tickLfo3 (patch);
     tickRandomModulators (setup.rnd1Rate, setup.rnd2Rate, setup.rnd3Rate);
 
     frame.lfo3Out = setup.lfo3Level * lfo3Smoothed;

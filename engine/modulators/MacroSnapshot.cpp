@@ -1,4 +1,4 @@
-#include "processor/NimbrelAudioProcessor.h"
+#include "engine/modulators/MacroSnapshot.h"
 
 #include "engine/modulators/UnitShaping.h"
 
@@ -15,26 +15,24 @@ float shapedPower (float x, float exponent) noexcept
 }
 } // namespace
 
-MacroSnapshot NimbrelAudioProcessor::computeMacroSnapshot() const
+MacroSnapshot makeMacroSnapshot (const MacroControls& controls, const PresetRecord& patch) noexcept
 {
-    const auto& patch = currentPatch;
-
-    const auto a = readRawParameter (ParamId::aether, patch.aether);
-    const auto d = readRawParameter (ParamId::drift, patch.drift);
-    const auto t = readRawParameter (ParamId::tone, patch.tone);
-    const auto m = readRawParameter (ParamId::motion, patch.motion);
-    const auto p = readRawParameter (ParamId::depth, patch.depth);
-    const auto w = readRawParameter (ParamId::width, patch.width);
-    const auto sp = readRawParameter (ParamId::space, patch.space);
-    const auto ai = readRawParameter (ParamId::air, patch.air);
-    const auto wm = readRawParameter (ParamId::warmth, patch.warmth);
-    const auto sk = readRawParameter (ParamId::sparkleAmount, patch.sparkleAmount);
-    const auto g = readRawParameter (ParamId::glowAmount, patch.glowAmount);
+    const auto a = controls.aether;
+    const auto d = controls.drift;
+    const auto t = controls.tone;
+    const auto m = controls.motion;
+    const auto p = controls.depth;
+    const auto w = controls.width;
+    const auto sp = controls.space;
+    const auto ai = controls.air;
+    const auto wm = controls.warmth;
+    const auto sk = controls.sparkle;
+    const auto g = controls.glow;
 
     MacroSnapshot s;
-    s.orvastMode = readBoolParameter (ParamId::orvastMode, false);
-    s.infinite = readBoolParameter (ParamId::infinite, patch.infinite);
-    s.breathe = readBoolParameter (ParamId::breathe, patch.breathe);
+    s.orvastMode = controls.orvastMode;
+    s.infinite = controls.infinite;
+    s.breathe = controls.breathe;
 
     if (s.orvastMode)
     {

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "engine/PresetRecord.h"
+
 /** The macros and switches as one rendered stretch sees them, with the values derived
     from them. Built once at the start of every stretch and passed by reference.
 
@@ -27,3 +29,18 @@ struct MacroSnapshot
     float airSquared = 0.0f;
     float oscBrightness = 0.0f, oscWarmth = 0.0f, oscEdge = 0.0f;
 };
+
+/** The raw macro controls and switches of one stretch, as the host's parameters hold them
+    (0..1 each; the switches on or off). */
+struct MacroControls
+{
+    float aether = 0.0f, drift = 0.0f, tone = 0.0f, motion = 0.0f, depth = 0.0f;
+    float width = 0.0f, space = 0.0f, air = 0.0f, warmth = 0.0f;
+    float sparkle = 0.0f, glow = 0.0f;
+
+    bool orvastMode = false, infinite = false, breathe = false;
+};
+
+/** The snapshot of one stretch from its raw controls: the mode's curves, cross-mixes and
+    derived values. The patch gives the settings the macros are offsets to. */
+MacroSnapshot makeMacroSnapshot (const MacroControls& controls, const PresetRecord& patch) noexcept;

@@ -1,7 +1,7 @@
 #pragma once
 
 /** Modulator settings fixed for one rendered stretch, derived from the snapshot and
-    the current patch (see NimbrelAudioProcessor::computeModulatorSetup). */
+    the current patch (see GlobalModulators::computeModulatorSetup). */
 struct ModulatorSetup
 {
     float motionSoft = 0.0f;  // snapshot motion, compressed above 0.45
@@ -20,5 +20,6 @@ struct ModulatorFrame
     float lfo2Value = 0.0f;
     float lfo3Out = 0.0f;
     float slowLfoOut = 0.0f;
+    double slowLfoPhase = 0.0; // after this sample's step
     float rnd1Out = 0.0f, rnd2Out = 0.0f, rnd3Out = 0.0f;
 };

@@ -1,10 +1,10 @@
-#include "processor/NimbrelAudioProcessor.h"
+#include "engine/modulators/VoiceModulators.h"
 
 #include "engine/noise/Xorshift.h"
 
 #include <cmath>
 
-void NimbrelAudioProcessor::advanceGateFollowers (SynthVoice& voice, float env2Rate, float env3Rate) noexcept
+void advanceGateFollowers (SynthVoice& voice, float env2Rate, float env3Rate) noexcept
 {
     if (voice.gate)
     {
@@ -19,13 +19,13 @@ void NimbrelAudioProcessor::advanceGateFollowers (SynthVoice& voice, float env2R
     }
 }
 
-void NimbrelAudioProcessor::advanceEnv3Smoother (SynthVoice& voice, float env3Value) noexcept
+void advanceEnv3Smoother (SynthVoice& voice, float env3Value) noexcept
 {
     const auto k = env3Value >= voice.env3Smoothed ? 0.0036f : 0.0018f;
     voice.env3Smoothed += (env3Value - voice.env3Smoothed) * k;
 }
 
-void NimbrelAudioProcessor::advanceDriftWalks (SynthVoice& voice, float motionSoft) noexcept
+void advanceDriftWalks (SynthVoice& voice, float motionSoft) noexcept
 {
     if (std::abs (voice.driftATarget - voice.driftA) < 0.02f)
         voice.driftATarget = nextXorshiftBipolar (voice.randomState);

@@ -16,3 +16,11 @@ inline float nextXorshiftBipolar (juce::uint32& state) noexcept
     state = s;
     return (float) (s & 0xFFFFFFu) / 8388607.5f - 1.0f;
 }
+
+/** A seed from a clock reading and a generator's own constant. A xorshift state of 0
+    would stay 0 for ever: that one case falls back to the constant itself. */
+inline juce::uint32 seedFromCounter (juce::uint32 counter, juce::uint32 constant) noexcept
+{
+    const auto seed = counter ^ constant;
+    return seed != 0 ? seed : constant;
+}

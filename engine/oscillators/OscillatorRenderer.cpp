@@ -1,18 +1,17 @@
-#include "processor/NimbrelAudioProcessor.h"
+#include "engine/oscillators/OscillatorRenderer.h"
 
 #include "engine/Phase.h"
 #include "engine/oscillators/OscillatorCopy.h"
 
-float NimbrelAudioProcessor::renderOscillator (SynthVoice& voice, int oscillator, float lfo1Value, float lfo2Value,
-                                               const MacroSnapshot& snapshot) noexcept
+float renderOscillator (SynthVoice& voice, int oscillator, float lfo1Value, float lfo2Value,
+                        const MacroSnapshot& snapshot, const PresetRecord& p, int unison) noexcept
 {
-    const auto& p = currentPatch;
     const bool second = oscillator == 1;
     const auto waveIndex = second ? p.osc2WaveType : p.waveType;
     auto& phases = second ? voice.osc2Phases : voice.osc1Phases;
     const auto& increments = second ? voice.osc2Increments : voice.osc1Increments;
 
-    const auto copies = juce::jlimit (1, SynthVoice::maxUnison, effectiveUnison > 0 ? effectiveUnison : p.unisonVoices);
+    const auto copies = juce::jlimit (1, SynthVoice::maxUnison, unison > 0 ? unison : p.unisonVoices);
 
     // Pulse-width target; only index 4 moves the voice's smoother towards it.
     auto widthTarget = p.pulseWidth;

@@ -1,19 +1,16 @@
-#include "processor/NimbrelAudioProcessor.h"
-
-#include "engine/modulators/MacroSnapshot.h"
 #include "engine/output/OutputStage.h"
 
-void NimbrelAudioProcessor::finishOutputSample (juce::AudioBuffer<float>& buffer, int sampleIndex, float left, float right,
-                                                const MacroSnapshot& snapshot, bool economy)
+void OutputStage::finishOutputSample (juce::AudioBuffer<float>& buffer, int sampleIndex, float left, float right,
+                                      const MacroSnapshot& snapshot, bool economy, const PresetRecord& patch) noexcept
 {
     const auto driveGain = snapshot.orvastMode ? 1.13f + 0.035f * snapshot.depthMod + 0.025f * snapshot.spaceMod
                                                : 1.13f + 0.035f * snapshot.depthBipolar + 0.025f * snapshot.space;
-    const auto softClip = currentPatch.softClipEnabled;
+    const auto softClip = patch.softClipEnabled;
 
     left = driveAndSoftClip (left, driveGain, snapshot.driveNorm, softClip);
     right = driveAndSoftClip (right, driveGain, snapshot.driveNorm, softClip);
 
-    smoothedGain += (currentPatch.gain - smoothedGain) * 0.0015f;
+    smoothedGain += (patch.gain - smoothedGain) * 0.0015f;
     left = left * 1.1f * smoothedGain;
     right = right * 1.1f * smoothedGain;
 

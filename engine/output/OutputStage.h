@@ -5,9 +5,11 @@
 #include <cmath>
 
 #include "engine/FastMath.h"
+#include "engine/PresetRecord.h"
+#include "engine/modulators/MacroSnapshot.h"
 
 /** The small pieces of the per-sample output stage, each on its own so it can be
-    checked alone. The processor's finishOutputSample strings them together. */
+    checked alone. OutputStage::finishOutputSample strings them together. */
 
 /** The drive-dependent saturation, then the optional soft clip. */
 inline float driveAndSoftClip (float x, float driveGain, float driveNorm, bool softClip) noexcept
@@ -59,3 +61,25 @@ inline void addStereoSampleToChannels (juce::AudioBuffer<float>& buffer, int sam
     for (int channel = 2; channel < numChannels; ++channel)
         buffer.addSample (channel, sampleIndex, (left + right) * 0.5f);
 }
+
+/** The last step of every output sample: drive and soft clip, the gain follower, the
+    guard against non-finite values and the slew limit, which remembers the last output. */
+class OutputStage
+{
+public:
+    /** The slew limit forgets the last output; the gain follower stays where it is. */
+    void prepare() noexcept { lastOutLeft = lastOutRight = 0.0f; }
+    /** As prepare, and the gain follower starts at the given gain. */
+    void reset (float gain) noexcept
+    {
+        prepare();
+        smoothedGain = gain;
+    }
+
+    /** Shapes the stereo sum and adds it into the buffer at sampleIndex. */
+    void finishOutputSample (juce::AudioBuffer<float>& buffer, int sampleIndex, float left, float right,
+                             const MacroSnapshot& snapshot, bool economy, const PresetRecord& patch) noexcept;
+
+    float lastOutLeft = 0.0f, lastOutRight = 0.0f;
+    float smoothedGain = 0.78f;
+};

@@ -1,13 +1,21 @@
-#include "processor/NimbrelAudioProcessor.h"
+#include "engine/output/Sparkle.h"
 
 #include "engine/Phase.h"
-#include "engine/modulators/MacroSnapshot.h"
 #include "engine/noise/Xorshift.h"
 #include "engine/oscillators/WaveShapes.h"
 
 #include <cmath>
 
-void NimbrelAudioProcessor::renderSparkle (float& left, float& right, const MacroSnapshot& snapshot, bool anySounding, float slowLfoOut)
+void Sparkle::reset (juce::uint32 seedCounter) noexcept
+{
+    sparklePhase = sparkleIncrement = 0.0;
+    sparkleLevel = sparkleLevelTarget = sparkleOut = sparklePan = 0.0f;
+    sparkleCountdown = 0;
+    sparkleState = seedFromCounter (seedCounter, sparkleSeed);
+}
+
+void Sparkle::renderSparkle (float& left, float& right, const MacroSnapshot& snapshot, bool anySounding,
+                             float slowLfoOut) noexcept
 {
     if (! anySounding)
     {

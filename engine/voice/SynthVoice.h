@@ -7,6 +7,9 @@
 
 #include "engine/PresetRecord.h"
 
+/** How many voices the pool holds. */
+constexpr int voicePoolSize = 32;
+
 /** One of the 32 pooled voices. A plain record: the renderer, the oscillators and
     the texture layers keep their per-voice state here. Phases are radians.
 */

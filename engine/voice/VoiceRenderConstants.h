@@ -1,10 +1,15 @@
 #pragma once
 
-#include "processor/NimbrelAudioProcessor.h"
+#include <array>
+
+#include "engine/layers/EngineLayers.h"
+#include "engine/layers/TextureGates.h"
+#include "engine/modulators/ModulatorValues.h"
+#include "engine/voice/SynthVoice.h"
 
 /** Everything the voice renderer fixes once per stretch: the load-dependent mode, the
     unison count, and the coefficients and powers of the per-sample laws. */
-struct NimbrelAudioProcessor::VoiceRenderConstants
+struct VoiceRenderConstants
 {
     bool orvastMode = false;
     bool economy = false;  // 14 or more active voices: plain sines, no filters, layers or slew limit
@@ -14,16 +19,18 @@ struct NimbrelAudioProcessor::VoiceRenderConstants
 
     ModulatorSetup modulators;
     TextureGates gates;
+    EngineLayerSettings engineSettings;
 
     // Control path
+    double sampleRate = 44100.0;
     double phaseScale = 0.0; // 2π / sample rate
     float fine = 0.0f;       // "osc1Fine" in semitones
     float osc2Ratio = 1.0f;
     float toneRatio = 1.0f; // oscillator 2's tone transposition
     double osc2ToneRatio = 1.0; // osc2Ratio × toneRatio
     std::array<double, SynthVoice::maxUnison> spreadRatios {}; // each copy's unison spread as a frequency ratio
-    std::array<float, NimbrelAudioProcessor::numVoices> keyTrackRatios {}; // per active voice: key tracking as a cutoff ratio
-    std::array<double, NimbrelAudioProcessor::numVoices> panSeedSin {}, panSeedCos {}; // per active voice: its pan angle
+    std::array<float, voicePoolSize> keyTrackRatios {}; // per active voice: key tracking as a cutoff ratio
+    std::array<double, voicePoolSize> panSeedSin {}, panSeedCos {}; // per active voice: its pan angle
     float cutMacro = 1.0f;
     float rMax = 2.35f;
     float outDrive = 1.0f;

@@ -1,11 +1,15 @@
-#include "engine/voice/VoiceRenderConstants.h"
+#include "engine/voice/VoicePool.h"
 
 #include "engine/FastMath.h"
 #include "engine/Phase.h"
 #include "engine/filters/CutoffLimit.h"
 #include "engine/filters/VoiceFilterSection.h"
 #include "engine/layers/EngineLayers.h"
+#include "engine/layers/TextureLayers.h"
 #include "engine/modulators/UnitShaping.h"
+#include "engine/modulators/VoiceModulators.h"
+#include "engine/noise/NoiseSource.h"
+#include "engine/oscillators/OscillatorRenderer.h"
 
 #include <cmath>
 
@@ -33,7 +37,7 @@ constexpr int cutoffRoute = 4;
 constexpr int resonanceRoute = 8;
 } // namespace
 
-int NimbrelAudioProcessor::computeEffectiveUnison (int unisonVoices, bool orvastMode, int activeVoices) noexcept
+int VoicePool::computeEffectiveUnison (int unisonVoices, bool orvastMode, int activeVoices) noexcept
 {
     auto unison = juce::jlimit (1, SynthVoice::maxUnison, unisonVoices);
 
@@ -48,30 +52,22 @@ int NimbrelAudioProcessor::computeEffectiveUnison (int unisonVoices, bool orvast
     return unison;
 }
 
-int NimbrelAudioProcessor::countActiveVoices() const noexcept
+VoiceRenderConstants VoicePool::computeVoiceRenderConstants (const MacroSnapshot& s, const PresetRecord& p,
+                                                             int activeVoices, const ModulatorSetup& modulators) const
 {
-    auto count = 0;
-
-    for (const auto& voice : voices)
-        count += voice.active ? 1 : 0;
-
-    return count;
-}
-
-NimbrelAudioProcessor::VoiceRenderConstants NimbrelAudioProcessor::computeVoiceRenderConstants (const MacroSnapshot& s, int activeVoices) const
-{
-    const auto& p = currentPatch;
     const auto sr = (float) sampleRate;
 
     VoiceRenderConstants c;
+    c.sampleRate = sampleRate;
     c.orvastMode = s.orvastMode;
     c.economy = activeVoices >= economyVoiceCount;
     c.filtersOn = ! c.economy && ! p.filterBypass;
     c.unison = computeEffectiveUnison (p.unisonVoices, s.orvastMode, activeVoices);
     c.voiceGain = 0.9f / std::sqrt ((float) c.unison);
 
-    c.modulators = computeModulatorSetup (s);
-    c.gates = computeTextureGates (s, c.modulators.motionSoft, activeVoices);
+    c.modulators = modulators;
+    c.gates = computeTextureGates (s, p, c.modulators.motionSoft, activeVoices);
+    c.engineSettings = makeEngineLayerSettings (p);
 
     c.phaseScale = twoPi / sampleRate;
     c.fine = p.osc1Fine / 100.0f;
@@ -121,10 +117,9 @@ NimbrelAudioProcessor::VoiceRenderConstants NimbrelAudioProcessor::computeVoiceR
 }
 
 //==============================================================================
-void NimbrelAudioProcessor::runControlTick (SynthVoice& voice, const MacroSnapshot& s, const VoiceRenderConstants& c,
-                                            const ModulatorFrame& m, float env2Value) noexcept
+void VoicePool::runControlTick (SynthVoice& voice, const MacroSnapshot& s, const PresetRecord& p,
+                                const VoiceRenderConstants& c, const ModulatorFrame& m, float env2Value) const noexcept
 {
-    const auto& p = currentPatch;
     const auto e3 = clamp01 (voice.env3Smoothed);
 
     // Pitch offset in semitones.
@@ -169,7 +164,7 @@ void NimbrelAudioProcessor::runControlTick (SynthVoice& voice, const MacroSnapsh
         offset += 0.09f * m.lfo3Out * clamp01 (p.internalMotion1) + 0.08f * voice.slowDrift * clamp01 (p.slowDriftAmount);
 
     if (s.breathe)
-        offset += 0.08f * (float) std::sin ((double) voice.spreadSeed + 0.52 * slowLfoPhase);
+        offset += 0.08f * (float) std::sin ((double) voice.spreadSeed + 0.52 * m.slowLfoPhase);
 
     offset = juce::jlimit (-0.55f, 0.85f, offset);
     const auto cutoffTarget = juce::jlimit (20.0f, 20000.0f, (1.0f + offset) * x);
@@ -195,7 +190,7 @@ void NimbrelAudioProcessor::runControlTick (SynthVoice& voice, const MacroSnapsh
     // Each setter recomputes the coefficients (a tan): set only what changed. In the normal
     // mode the filter section gives filter 2 its own cutoff and resonance before every
     // sample it filters, so the values set here would never be heard.
-    const auto filterCutoff = limitFilterCutoff (voice.cutoff, sampleRate);
+    const auto filterCutoff = limitFilterCutoff (voice.cutoff, c.sampleRate);
     setFilterCutoffAndResonance (voice.filter1, filterCutoff, voice.resonance);
 
     if (c.orvastMode)
@@ -203,161 +198,139 @@ void NimbrelAudioProcessor::runControlTick (SynthVoice& voice, const MacroSnapsh
 }
 
 //==============================================================================
-void NimbrelAudioProcessor::renderVoices (juce::AudioBuffer<float>& view)
+VoicePool::Mix VoicePool::renderSample (const MacroSnapshot& snapshot, const PresetRecord& p,
+                                        const VoiceRenderConstants& c, const ModulatorFrame& m, bool controlTick,
+                                        NoiseSource& noise)
 {
-    const auto numSamples = view.getNumSamples();
-
-    if (numSamples < 1 || view.getNumChannels() < 1)
-        return;
-
-    const auto activeVoices = countActiveVoices();
-    const auto snapshot = computeMacroSnapshot();
-    const auto c = computeVoiceRenderConstants (snapshot, activeVoices);
-    const auto engineSettings = makeEngineLayerSettings (currentPatch);
-    const auto& p = currentPatch;
     const auto& mods = c.modulators;
-
-    effectiveUnison = c.unison;
 
     VoiceFilterInputs filterInputs;
     filterInputs.resonanceCeiling = c.rMax;
+    filterInputs.lfo2Value = m.lfo2Value;
+    filterInputs.rnd2Out = m.rnd2Out;
 
+    Mix mix;
 
-    for (int k = 0; k < numSamples; ++k)
+    // The pan movement's slow-LFO angle is shared by every voice: sin (a + b) from the
+    // sine and cosine of each part.
+    const auto panLfoSin = std::sin (0.61 * m.slowLfoPhase);
+    const auto panLfoCos = std::cos (0.61 * m.slowLfoPhase);
+
+    for (size_t voiceIndex = 0; voiceIndex < voices.size(); ++voiceIndex)
     {
-        const auto m = tickModulators (snapshot, mods);
-        const auto controlTick = ! c.economy && (c.orvastMode || (k % 2) == 0);
+        auto& voice = voices[voiceIndex];
 
-        filterInputs.lfo2Value = m.lfo2Value;
-        filterInputs.rnd2Out = m.rnd2Out;
+        if (! voice.active)
+            continue;
 
+        if (c.gates.slowDriftOn)
+            advanceSlowDrift (voice, p.slowDriftAmount);
 
-        auto left = 0.0f;
-        auto right = 0.0f;
-        auto anySounding = false;
+        advanceGateFollowers (voice, mods.env2FollowerRate, mods.env3FollowerRate);
 
-        // The pan movement's slow-LFO angle is shared by every voice: sin (a + b) from the
-        // sine and cosine of each part.
-        const auto panLfoSin = std::sin (0.61 * slowLfoPhase);
-        const auto panLfoCos = std::cos (0.61 * slowLfoPhase);
+        const auto ampValue = voice.ampEnvelope.getNextSample();
+        const auto env2Value = voice.env2.getNextSample();
+        const auto env3Value = voice.env3.getNextSample();
 
-        for (size_t voiceIndex = 0; voiceIndex < voices.size(); ++voiceIndex)
+        advanceEnv3Smoother (voice, env3Value);
+        advanceDriftWalks (voice, mods.motionSoft);
+
+        // Core: the oscillator mix, or under load one plain sine.
+        float h;
+
+        if (c.economy)
         {
-            auto& voice = voices[voiceIndex];
+            advancePhase (voice.corePhase, voice.frequency * c.phaseScale);
+            h = 0.42f * std::sin ((float) voice.corePhase);
+        }
+        else
+        {
+            if (controlTick)
+                runControlTick (voice, snapshot, p, c, m, env2Value);
 
-            if (! voice.active)
-                continue;
-
-            if (c.gates.slowDriftOn)
-                advanceSlowDrift (voice);
-
-            advanceGateFollowers (voice, mods.env2FollowerRate, mods.env3FollowerRate);
-
-            const auto ampValue = voice.ampEnvelope.getNextSample();
-            const auto env2Value = voice.env2.getNextSample();
-            const auto env3Value = voice.env3.getNextSample();
-
-            advanceEnv3Smoother (voice, env3Value);
-            advanceDriftWalks (voice, mods.motionSoft);
-
-            // Core: the oscillator mix, or under load one plain sine.
-            float h;
-
-            if (c.economy)
-            {
-                advancePhase (voice.corePhase, voice.frequency * c.phaseScale);
-                h = 0.42f * std::sin ((float) voice.corePhase);
-            }
-            else
-            {
-                if (controlTick)
-                    runControlTick (voice, snapshot, c, m, env2Value);
-
-                const auto o1 = renderOscillator (voice, 0, m.lfo1Value, m.lfo2Value, snapshot);
-                const auto o2 = renderOscillator (voice, 1, m.lfo1Value, m.lfo2Value, snapshot);
-                h = (snapshot.effectiveOscMix * o2 + (1.0f - snapshot.effectiveOscMix) * o1) * 0.85f;
-            }
-
-            const auto engine = c.orvastMode
-                                    ? h
-                                    : ::renderEngineLayers (voice, snapshot, engineSettings, sampleRate, h, m, mods.motionSoft);
-
-            const auto noise = c.economy ? 0.0f : 0.09f * nextNoiseSample();
-            const auto hiss = c.gates.hissOn ? renderHissLayer (c.gates) : 0.0f;
-
-            const auto driven = (engine + noise + hiss) * 0.75f;
-            const auto x = driven + (fastTanh (c.driveK * driven) / c.driveTanh - driven) * 0.65f * c.driveNorm;
-
-            float y = x;
-
-            if (c.filtersOn)
-            {
-                filterInputs.env2Value = env2Value;
-                y = processVoiceFilters (voice, x, snapshot, filterInputs);
-            }
-
-            // Amplitude stage.
-            const auto target = (p.velocityToAmp * voice.velocity + 1.0f - p.velocityToAmp) * ampValue;
-            voice.level += (target - voice.level) * (target > voice.level ? c.levelRise : c.levelFall);
-            voice.level = clamp01 (voice.level);
-
-            anySounding = anySounding || voice.level > 0.0008f || voice.ampEnvelope.isActive();
-
-            if (! voice.gate && voice.level < 0.00035f && ampValue < 0.00025f)
-            {
-                voice.reset();
-                continue;
-            }
-
-            const auto wobble = renderTextureLayers (voice, snapshot, c.gates, m.slowLfoOut, mods.motionSoft,
-                                                     mods.driftSoft, ampValue);
-
-            voice.startRamp = clamp01 (voice.startRamp + c.startRampStep);
-
-            auto v = c.economy ? 0.92f * y : wobble * y + voice.textureSum;
-            v *= voice.level;
-
-            if (snapshot.breathe)
-                v *= 0.91f + 0.09f * (float) std::sin (0.42 * slowLfoPhase + voice.breathePhase);
-
-            v = voice.startRamp * v;
-
-            if (std::abs (voice.stealOffset) > 0.000001f)
-            {
-                v += voice.stealOffset;
-                voice.stealOffset *= 0.97f;
-            }
-
-            // DC blocker.
-            const auto d = v - voice.dcInput + 0.995f * voice.dcOutput;
-            voice.dcInput = v;
-            voice.dcOutput = d;
-
-            // Equal-power pan.
-            const auto panTarget = juce::jlimit (
-                -0.86f, 0.86f,
-                0.18f * snapshot.drift
-                    * (float) (c.panSeedSin[voiceIndex] * panLfoCos + c.panSeedCos[voiceIndex] * panLfoSin)
-                    + (voice.spreadSeed + voice.panOffset) * (0.56f * snapshot.width + 0.16f)
-                    + 0.08f * voice.slowDrift * clamp01 (p.slowDriftAmount));
-            voice.pan += (panTarget - voice.pan) * c.panRate;
-            const auto gainLeft = std::sqrt ((1.0f - voice.pan) * 0.5f);
-            const auto gainRight = std::sqrt ((1.0f + voice.pan) * 0.5f);
-
-            // Side signal.
-            const auto sideBase = c.orvastMode ? 0.1f * m.slowLfoOut * y
-                                               : 0.95f * voice.textureSum + 0.06f * m.slowLfoOut * y;
-            const auto sideTarget = c.sideScale * voice.level * sideBase * voice.startRamp;
-            voice.sideSignal += (sideTarget - voice.sideSignal) * c.sideRate;
-
-            left += c.voiceGain * (d * gainLeft + voice.sideSignal);
-            right += c.voiceGain * (d * gainRight - voice.sideSignal);
-
-            if (! voice.ampEnvelope.isActive() && ! voice.env2.isActive() && std::abs (voice.level) < 0.0005f)
-                voice.reset();
+            const auto o1 = renderOscillator (voice, 0, m.lfo1Value, m.lfo2Value, snapshot, p, effectiveUnison);
+            const auto o2 = renderOscillator (voice, 1, m.lfo1Value, m.lfo2Value, snapshot, p, effectiveUnison);
+            h = (snapshot.effectiveOscMix * o2 + (1.0f - snapshot.effectiveOscMix) * o1) * 0.85f;
         }
 
-        renderSparkle (left, right, snapshot, anySounding, m.slowLfoOut);
-        finishOutputSample (view, k, left, right, snapshot, c.economy);
+        const auto engine = c.orvastMode ? h
+                                         : renderEngineLayers (voice, snapshot, c.engineSettings, c.sampleRate, h, m,
+                                                               mods.motionSoft);
+
+        const auto noiseSample = c.economy ? 0.0f : 0.09f * noise.nextNoiseSample (p);
+        const auto hiss = c.gates.hissOn ? noise.renderHissLayer (c.gates) : 0.0f;
+
+        const auto driven = (engine + noiseSample + hiss) * 0.75f;
+        const auto x = driven + (fastTanh (c.driveK * driven) / c.driveTanh - driven) * 0.65f * c.driveNorm;
+
+        float y = x;
+
+        if (c.filtersOn)
+        {
+            filterInputs.env2Value = env2Value;
+            y = processVoiceFilters (voice, x, snapshot, filterInputs, p, c.sampleRate);
+        }
+
+        // Amplitude stage.
+        const auto target = (p.velocityToAmp * voice.velocity + 1.0f - p.velocityToAmp) * ampValue;
+        voice.level += (target - voice.level) * (target > voice.level ? c.levelRise : c.levelFall);
+        voice.level = clamp01 (voice.level);
+
+        mix.anySounding = mix.anySounding || voice.level > 0.0008f || voice.ampEnvelope.isActive();
+
+        if (! voice.gate && voice.level < 0.00035f && ampValue < 0.00025f)
+        {
+            voice.reset();
+            continue;
+        }
+
+        const TextureContext context { snapshot, p, c.sampleRate, m.slowLfoOut, mods.motionSoft, mods.driftSoft };
+        const auto wobble = renderTextureLayers (voice, context, c.gates, ampValue);
+
+        voice.startRamp = clamp01 (voice.startRamp + c.startRampStep);
+
+        auto v = c.economy ? 0.92f * y : wobble * y + voice.textureSum;
+        v *= voice.level;
+
+        if (snapshot.breathe)
+            v *= 0.91f + 0.09f * (float) std::sin (0.42 * m.slowLfoPhase + voice.breathePhase);
+
+        v = voice.startRamp * v;
+
+        if (std::abs (voice.stealOffset) > 0.000001f)
+        {
+            v += voice.stealOffset;
+            voice.stealOffset *= 0.97f;
+        }
+
+        // DC blocker.
+        const auto d = v - voice.dcInput + 0.995f * voice.dcOutput;
+        voice.dcInput = v;
+        voice.dcOutput = d;
+
+        // Equal-power pan.
+        const auto panTarget = juce::jlimit (
+            -0.86f, 0.86f,
+            0.18f * snapshot.drift
+                * (float) (c.panSeedSin[voiceIndex] * panLfoCos + c.panSeedCos[voiceIndex] * panLfoSin)
+                + (voice.spreadSeed + voice.panOffset) * (0.56f * snapshot.width + 0.16f)
+                + 0.08f * voice.slowDrift * clamp01 (p.slowDriftAmount));
+        voice.pan += (panTarget - voice.pan) * c.panRate;
+        const auto gainLeft = std::sqrt ((1.0f - voice.pan) * 0.5f);
+        const auto gainRight = std::sqrt ((1.0f + voice.pan) * 0.5f);
+
+        // Side signal.
+        const auto sideBase = c.orvastMode ? 0.1f * m.slowLfoOut * y
+                                           : 0.95f * voice.textureSum + 0.06f * m.slowLfoOut * y;
+        const auto sideTarget = c.sideScale * voice.level * sideBase * voice.startRamp;
+        voice.sideSignal += (sideTarget - voice.sideSignal) * c.sideRate;
+
+        mix.left += c.voiceGain * (d * gainLeft + voice.sideSignal);
+        mix.right += c.voiceGain * (d * gainRight - voice.sideSignal);
+
+        if (! voice.ampEnvelope.isActive() && ! voice.env2.isActive() && std::abs (voice.level) < 0.0005f)
+            voice.reset();
     }
+
+    return mix;
 }

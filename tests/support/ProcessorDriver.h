@@ -31,7 +31,7 @@ inline void resetToDefaultSound (NimbrelAudioProcessor& processor)
         parameter->setValueNotifyingHost (parameter->getDefaultValue());
 
     processor.currentPatch = PresetRecord {};
-    processor.voiceRandom.setSeed (1);
+    processor.engine.voicePool.voiceRandom.setSeed (1);
     processor.resetEngine();
     processor.applyPatchToEngine();
 }

@@ -1,21 +1,8 @@
 #include <gtest/gtest.h>
 #include <juce_events/juce_events.h>
 
+#include "support/AssertionLogger.h"
 #include "support/TestHome.h"
-
-namespace
-{
-/** Turns every JUCE assertion into a test failure, so misuse of JUCE is caught where it happens. */
-class AssertionLogger : public juce::Logger
-{
-public:
-    void logMessage (const juce::String& message) override
-    {
-        if (message.startsWith ("JUCE Assertion failure"))
-            ADD_FAILURE() << message;
-    }
-};
-} // namespace
 
 int main (int argc, char** argv)
 {
@@ -25,9 +12,6 @@ int main (int argc, char** argv)
     ScopedTempHome home;
     juce::ScopedJuceInitialiser_GUI juce;
 
-    AssertionLogger logger;
-    juce::Logger::setCurrentLogger (&logger);
-    const auto result = RUN_ALL_TESTS();
-    juce::Logger::setCurrentLogger (nullptr);
-    return result;
+    ScopedAssertionLogger logger;
+    return RUN_ALL_TESTS();
 }

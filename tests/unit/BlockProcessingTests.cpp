@@ -18,7 +18,7 @@ struct PreparedProcessor
 {
     explicit PreparedProcessor (double rate = testRate, int block = testBlock)
     {
-        processor.millisecondCounter = &driver::fixedMillisecondCounter;
+        processor.engine.millisecondCounter = &driver::fixedMillisecondCounter;
         processor.prepareToPlay (rate, block);
     }
 
@@ -28,7 +28,7 @@ struct PreparedProcessor
 
 const SynthVoice* findVoice (const NimbrelAudioProcessor& processor, int note)
 {
-    for (const auto& voice : processor.voices)
+    for (const auto& voice : processor.engine.voicePool.voices)
         if (voice.active && voice.note == note)
             return &voice;
 
@@ -101,7 +101,7 @@ TEST (BlockProcessingHoldCounts, NoteOnAndOffSequences)
 
         sendEvents (processor, c.events);
 
-        EXPECT_EQ (processor.noteHoldCounts[60], c.expectedCount);
+        EXPECT_EQ (processor.engine.voicePool.noteHoldCounts[60], c.expectedCount);
         EXPECT_EQ (isHeld (processor, 60), c.expectHeld);
 
         if (! c.expectHeld)
@@ -111,7 +111,7 @@ TEST (BlockProcessingHoldCounts, NoteOnAndOffSequences)
 
         // Only one voice ever plays the note, however many note-ons arrive.
         auto voicesOnNote = 0;
-        for (const auto& voice : processor.voices)
+        for (const auto& voice : processor.engine.voicePool.voices)
             voicesOnNote += (voice.active && voice.note == 60) ? 1 : 0;
         EXPECT_EQ (voicesOnNote, 1);
     }
@@ -127,10 +127,10 @@ TEST (BlockProcessingHoldCounts, NoteOffWithoutNoteOnStillReleases)
 
     // A count that has dropped to 0 behind the voice's back (as after a reset of the counts)
     // must not keep the note-off from acting.
-    processor.noteHoldCounts[62] = 0;
+    processor.engine.voicePool.noteHoldCounts[62] = 0;
     sendEvents (processor, { driver::noteOffMessage (62) });
 
-    EXPECT_EQ (processor.noteHoldCounts[62], 0);
+    EXPECT_EQ (processor.engine.voicePool.noteHoldCounts[62], 0);
     EXPECT_TRUE (isReleased (processor, 62));
 }
 
@@ -159,14 +159,14 @@ TEST (BlockProcessingHoldCounts, AllNotesAndAllSoundOffReleaseEveryVoiceOnAnyCha
         for (const auto note : { 60, 64, 67 })
         {
             EXPECT_EQ (isReleased (processor, note), c.releases) << "note " << note;
-            EXPECT_EQ (processor.noteHoldCounts[(size_t) note] == 0, c.releases) << "note " << note;
+            EXPECT_EQ (processor.engine.voicePool.noteHoldCounts[(size_t) note] == 0, c.releases) << "note " << note;
         }
 
         if (c.releases)
         {
             // Counts start afresh: one note-on and one note-off release again.
             sendEvents (processor, { driver::noteOnMessage (60), driver::noteOffMessage (60) });
-            EXPECT_EQ (processor.noteHoldCounts[60], 0);
+            EXPECT_EQ (processor.engine.voicePool.noteHoldCounts[60], 0);
         }
     }
 }
@@ -192,12 +192,12 @@ TEST (BlockProcessingModeChange, MuteThenLinearFadeAcrossBlocks)
         SCOPED_TRACE (juce::String (c.rate) + " Hz, blocks of " + juce::String (c.blockSize));
         ScopedTempHome home;
         NimbrelAudioProcessor processor;
-        processor.sampleRate = c.rate;
+        processor.engine.modeChange.sampleRate = c.rate;
 
         // What processBlock sets on a change of mode.
-        processor.muteSamplesRemaining = std::max (64, (int) (c.rate * 0.012));
-        processor.fadeGain = 0.0f;
-        ASSERT_EQ (processor.muteSamplesRemaining, c.muteSamples);
+        processor.engine.modeChange.muteSamplesRemaining = std::max (64, (int) (c.rate * 0.012));
+        processor.engine.modeChange.fadeGain = 0.0f;
+        ASSERT_EQ (processor.engine.modeChange.muteSamplesRemaining, c.muteSamples);
 
         const auto total = c.muteSamples + c.fadeSamples + 4 * c.blockSize;
         std::vector<float> gains;
@@ -208,7 +208,7 @@ TEST (BlockProcessingModeChange, MuteThenLinearFadeAcrossBlocks)
             for (int ch = 0; ch < 2; ++ch)
                 juce::FloatVectorOperations::fill (ones.getWritePointer (ch), 1.0f, c.blockSize);
 
-            processor.applyModeChangeMuteAndFade (ones);
+            processor.engine.applyModeChangeMuteAndFade (ones);
 
             for (int i = 0; i < c.blockSize; ++i)
             {
@@ -232,8 +232,8 @@ TEST (BlockProcessingModeChange, MuteThenLinearFadeAcrossBlocks)
         for (auto i = (size_t) (c.muteSamples + c.fadeSamples + c.blockSize); i < gains.size(); ++i)
             ASSERT_EQ (gains[i], 1.0f) << "sample " << i;
 
-        EXPECT_EQ (processor.muteSamplesRemaining, 0);
-        EXPECT_EQ (processor.fadeGain, 1.0f);
+        EXPECT_EQ (processor.engine.modeChange.muteSamplesRemaining, 0);
+        EXPECT_EQ (processor.engine.modeChange.fadeGain, 1.0f);
     }
 }
 
@@ -244,40 +244,40 @@ TEST (BlockProcessingModeChange, FirstBlockLatchesWithoutResetLaterChangesReset)
         SCOPED_TRACE (startInOrvast ? "starting in the Orvast mode" : "starting in the normal mode");
         ScopedTempHome home;
         NimbrelAudioProcessor processor;
-        processor.millisecondCounter = &driver::fixedMillisecondCounter;
+        processor.engine.millisecondCounter = &driver::fixedMillisecondCounter;
         driver::setParameter (processor, "orvastMode", startInOrvast ? 1.0f : 0.0f);
         processor.prepareToPlay (testRate, testBlock);
 
         // The sparkle generator only moves while a voice sounds: its state shows a reset.
-        const auto untouchedSparkle = processor.sparkleState;
+        const auto untouchedSparkle = processor.engine.sparkle.sparkleState;
         const auto reseededSparkle = driver::fixedMillisecondCounter() ^ 0x13579BDFu;
         ASSERT_NE (untouchedSparkle, reseededSparkle);
 
         driver::renderBlock (processor, testBlock);
-        EXPECT_TRUE (processor.modeSeen);
-        EXPECT_EQ (processor.lastOrvastMode, startInOrvast);
-        EXPECT_EQ (processor.sparkleState, untouchedSparkle);
-        EXPECT_EQ (processor.muteSamplesRemaining, 0);
-        EXPECT_EQ (processor.fadeGain, 1.0f);
+        EXPECT_TRUE (processor.engine.modeChange.modeSeen);
+        EXPECT_EQ (processor.engine.modeChange.lastOrvastMode, startInOrvast);
+        EXPECT_EQ (processor.engine.sparkle.sparkleState, untouchedSparkle);
+        EXPECT_EQ (processor.engine.modeChange.muteSamplesRemaining, 0);
+        EXPECT_EQ (processor.engine.modeChange.fadeGain, 1.0f);
 
         driver::renderBlock (processor, testBlock);
-        EXPECT_EQ (processor.sparkleState, untouchedSparkle);
+        EXPECT_EQ (processor.engine.sparkle.sparkleState, untouchedSparkle);
 
         driver::setParameter (processor, "orvastMode", startInOrvast ? 0.0f : 1.0f);
         driver::renderBlock (processor, 256);
-        EXPECT_EQ (processor.lastOrvastMode, ! startInOrvast);
-        EXPECT_EQ (processor.sparkleState, reseededSparkle);
-        EXPECT_EQ (processor.muteSamplesRemaining, 576 - 256);
-        EXPECT_EQ (processor.fadeGain, 0.0f);
+        EXPECT_EQ (processor.engine.modeChange.lastOrvastMode, ! startInOrvast);
+        EXPECT_EQ (processor.engine.sparkle.sparkleState, reseededSparkle);
+        EXPECT_EQ (processor.engine.modeChange.muteSamplesRemaining, 576 - 256);
+        EXPECT_EQ (processor.engine.modeChange.fadeGain, 0.0f);
 
         // A new prepare unlatches: the next block latches again without a reset.
-        processor.sparkleState = untouchedSparkle;
+        processor.engine.sparkle.sparkleState = untouchedSparkle;
         processor.prepareToPlay (testRate, testBlock);
-        EXPECT_FALSE (processor.modeSeen);
-        EXPECT_EQ (processor.muteSamplesRemaining, 0);
-        EXPECT_EQ (processor.fadeGain, 1.0f);
+        EXPECT_FALSE (processor.engine.modeChange.modeSeen);
+        EXPECT_EQ (processor.engine.modeChange.muteSamplesRemaining, 0);
+        EXPECT_EQ (processor.engine.modeChange.fadeGain, 1.0f);
         driver::renderBlock (processor, testBlock);
-        EXPECT_EQ (processor.sparkleState, untouchedSparkle);
+        EXPECT_EQ (processor.engine.sparkle.sparkleState, untouchedSparkle);
     }
 }
 
@@ -324,15 +324,17 @@ TEST (BlockProcessingGenerators, ResetReseedsFromTheCounterAndNeverToZero)
     struct Generator
     {
         const char* name;
-        juce::uint32 NimbrelAudioProcessor::*state;
+        juce::uint32 (*state) (const NimbrelEngine&);
         juce::uint32 constant;
     };
 
-    const std::vector<Generator> generators { { "noise", &NimbrelAudioProcessor::noiseState, 0x2468ACE1u },
-                                              { "sparkle", &NimbrelAudioProcessor::sparkleState, 0x13579BDFu },
-                                              { "rnd1", &NimbrelAudioProcessor::rnd1State, 0x1F2E3D4Cu },
-                                              { "rnd2", &NimbrelAudioProcessor::rnd2State, 0x5A697887u },
-                                              { "rnd3", &NimbrelAudioProcessor::rnd3State, 0x1234ABCDu } };
+    const std::vector<Generator> generators {
+        { "noise", [] (const NimbrelEngine& e) { return e.noise.noiseState; }, 0x2468ACE1u },
+        { "sparkle", [] (const NimbrelEngine& e) { return e.sparkle.sparkleState; }, 0x13579BDFu },
+        { "rnd1", [] (const NimbrelEngine& e) { return e.modulators.rnd1State; }, 0x1F2E3D4Cu },
+        { "rnd2", [] (const NimbrelEngine& e) { return e.modulators.rnd2State; }, 0x5A697887u },
+        { "rnd3", [] (const NimbrelEngine& e) { return e.modulators.rnd3State; }, 0x1234ABCDu }
+    };
 
     static juce::uint32 counterValue = 0;
     auto counter = []() noexcept { return counterValue; };
@@ -348,15 +350,15 @@ TEST (BlockProcessingGenerators, ResetReseedsFromTheCounterAndNeverToZero)
         counterValue = value;
         ScopedTempHome home;
         NimbrelAudioProcessor processor;
-        processor.millisecondCounter = counter;
+        processor.engine.millisecondCounter = counter;
         processor.resetEngine();
 
         for (const auto& g : generators)
         {
             SCOPED_TRACE (juce::String (g.name) + " with counter " + juce::String::toHexString ((juce::int64) value));
             const auto expected = (value ^ g.constant) != 0 ? (value ^ g.constant) : g.constant;
-            EXPECT_EQ (processor.*(g.state), expected);
-            EXPECT_NE (processor.*(g.state), 0u);
+            EXPECT_EQ (g.state (processor.engine), expected);
+            EXPECT_NE (g.state (processor.engine), 0u);
         }
     }
 }
@@ -365,22 +367,22 @@ TEST (BlockProcessingGenerators, PrepareReseedsOnlyTheRandomModulators)
 {
     ScopedTempHome home;
     NimbrelAudioProcessor processor;
-    processor.millisecondCounter = &driver::fixedMillisecondCounter;
-    processor.noiseState = 777u;
-    processor.sparkleState = 888u;
-    processor.lfo1Phase = 1.25;
-    processor.rnd2Value = 0.5f;
-    processor.lfo2Smoothed = 0.25f;
+    processor.engine.millisecondCounter = &driver::fixedMillisecondCounter;
+    processor.engine.noise.noiseState = 777u;
+    processor.engine.sparkle.sparkleState = 888u;
+    processor.engine.modulators.lfo1Phase = 1.25;
+    processor.engine.modulators.rnd2Value = 0.5f;
+    processor.engine.modulators.lfo2Smoothed = 0.25f;
 
     processor.prepareToPlay (testRate, testBlock);
 
-    EXPECT_EQ (processor.noiseState, 777u);
-    EXPECT_EQ (processor.sparkleState, 888u);
-    EXPECT_EQ (processor.lfo1Phase, 1.25);
-    EXPECT_EQ (processor.rnd1State, driver::fixedMillisecondCounter() ^ 0x1F2E3D4Cu);
-    EXPECT_EQ (processor.rnd3State, driver::fixedMillisecondCounter() ^ 0x1234ABCDu);
-    EXPECT_EQ (processor.rnd2Value, 0.0f);
-    EXPECT_EQ (processor.lfo2Smoothed, 0.0f);
+    EXPECT_EQ (processor.engine.noise.noiseState, 777u);
+    EXPECT_EQ (processor.engine.sparkle.sparkleState, 888u);
+    EXPECT_EQ (processor.engine.modulators.lfo1Phase, 1.25);
+    EXPECT_EQ (processor.engine.modulators.rnd1State, driver::fixedMillisecondCounter() ^ 0x1F2E3D4Cu);
+    EXPECT_EQ (processor.engine.modulators.rnd3State, driver::fixedMillisecondCounter() ^ 0x1234ABCDu);
+    EXPECT_EQ (processor.engine.modulators.rnd2Value, 0.0f);
+    EXPECT_EQ (processor.engine.modulators.lfo2Smoothed, 0.0f);
 }
 
 //==============================================================================
@@ -400,7 +402,7 @@ TEST (BlockProcessingLifecycle, BlockBeforePrepareIsSilentAndTouchesNothing)
     EXPECT_EQ (buffer.getMagnitude (0, 256), 0.0f);
     EXPECT_TRUE (midi.isEmpty());
     EXPECT_EQ (findVoice (processor, 60), nullptr);
-    EXPECT_EQ (processor.noteHoldCounts[60], 0);
+    EXPECT_EQ (processor.engine.voicePool.noteHoldCounts[60], 0);
 }
 
 TEST (BlockProcessingLifecycle, HostRatesAndReleaseResources)
@@ -409,23 +411,23 @@ TEST (BlockProcessingLifecycle, HostRatesAndReleaseResources)
     NimbrelAudioProcessor processor;
 
     processor.prepareToPlay (0.0, 512);
-    EXPECT_EQ (processor.sampleRate, 44100.0);
+    EXPECT_EQ (processor.engine.getSampleRate(), 44100.0);
     processor.prepareToPlay (-48000.0, 0);
-    EXPECT_EQ (processor.sampleRate, 44100.0);
+    EXPECT_EQ (processor.engine.getSampleRate(), 44100.0);
 
     processor.prepareToPlay (96000.0, 256);
-    EXPECT_EQ (processor.sampleRate, 96000.0);
-    EXPECT_GE (processor.effectsBuffer.getNumChannels(), 2);
-    EXPECT_GE (processor.effectsBuffer.getNumSamples(), 256);
+    EXPECT_EQ (processor.engine.getSampleRate(), 96000.0);
+    EXPECT_GE (processor.engine.effects.effectsBuffer.getNumChannels(), 2);
+    EXPECT_GE (processor.engine.effects.effectsBuffer.getNumSamples(), 256);
 
     sendEvents (processor, { driver::noteOnMessage (60) });
     ASSERT_TRUE (isHeld (processor, 60));
 
     processor.releaseResources();
     EXPECT_EQ (findVoice (processor, 60), nullptr);
-    EXPECT_EQ (processor.noteHoldCounts[60], 0);
-    EXPECT_FALSE (processor.modeSeen);
-    EXPECT_EQ (processor.effectiveUnison, 1);
+    EXPECT_EQ (processor.engine.voicePool.noteHoldCounts[60], 0);
+    EXPECT_FALSE (processor.engine.modeChange.modeSeen);
+    EXPECT_EQ (processor.engine.voicePool.effectiveUnison, 1);
 }
 
 TEST (BlockProcessingLifecycle, ExtremeRecordsReachJuceObjectsInRange)
@@ -452,12 +454,12 @@ TEST (BlockProcessingLifecycle, ExtremeRecordsReachJuceObjectsInRange)
             processor.applyPatchToEngine();
             processor.resetEngine();
 
-            const auto& filter = processor.voices[0].filter1;
+            const auto& filter = processor.engine.voicePool.voices[0].filter1;
             EXPECT_GT (filter.getCutoffFrequency(), 0.0f);
             EXPECT_LT (filter.getCutoffFrequency(), (float) (rate * 0.5));
             EXPECT_GT (filter.getResonance(), 0.0f);
-            EXPECT_GT (processor.noiseFilter.getCutoffFrequency(), 0.0f);
-            EXPECT_LT (processor.noiseFilter.getCutoffFrequency(), (float) (rate * 0.5));
+            EXPECT_GT (processor.engine.noise.noiseFilter.getCutoffFrequency(), 0.0f);
+            EXPECT_LT (processor.engine.noise.noiseFilter.getCutoffFrequency(), (float) (rate * 0.5));
         }
     }
 }

@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include "engine/Phase.h"
+#include "presets/PresetFile.h"
 #include "processor/NimbrelAudioProcessor.h"
 #include "support/ProcessorDriver.h"
 #include "support/TestHome.h"
@@ -73,7 +74,7 @@ ChordResult playChord (NimbrelAudioProcessor& instrument)
 
     const auto bounded = [&result] (double phase) { result.phasesBounded = result.phasesBounded && std::abs (phase) < twoPi; };
 
-    for (const auto& voice : instrument.voices)
+    for (const auto& voice : instrument.engine.voicePool.voices)
     {
         for (const auto* phases : { &voice.osc1Phases, &voice.osc2Phases })
             for (const auto phase : *phases)
@@ -98,7 +99,7 @@ class ExtremeRecordPlayer
 public:
     ExtremeRecordPlayer()
     {
-        instrument.millisecondCounter = &driver::fixedMillisecondCounter;
+        instrument.engine.millisecondCounter = &driver::fixedMillisecondCounter;
         driver::resetToDefaultSound (instrument);
         instrument.prepareToPlay (chordRate, chordBlock);
     }
@@ -109,12 +110,12 @@ public:
     {
         driver::setParameter (instrument, "orvastMode", orvastMode ? 1.0f : 0.0f);
 
-        auto tree = NimbrelAudioProcessor::presetToTree (PresetRecord {});
+        auto tree = PresetFile::presetToTree (PresetRecord {});
         tree.setProperty ("attack", "0.05", nullptr);
         for (const auto& [key, text] : keys)
             tree.setProperty (juce::Identifier (key), juce::String (text), nullptr);
 
-        instrument.applyPreset (NimbrelAudioProcessor::presetFromTree (tree));
+        instrument.applyPreset (PresetFile::presetFromTree (tree));
         return playChord (instrument);
     }
 

@@ -3,9 +3,8 @@
 #include "presets/FactoryPresets.h"
 #include "presets/PresetDraws.h"
 #include "presets/WordTables.h"
-#include "processor/NimbrelAudioProcessor.h"
+#include "presets/PresetLibrary.h"
 #include "support/PresetRecordText.h"
-#include "support/TestHome.h"
 
 #include <algorithm>
 #include <cstdlib>
@@ -16,15 +15,14 @@
 
 namespace
 {
-/** The factory list as a processor builds it, built once for the whole suite. */
+/** The factory list as the preset library builds it, built once for the whole suite. */
 const std::vector<PresetRecord>& factoryList()
 {
     static const std::vector<PresetRecord> list = []
     {
-        ScopedTempHome home;
-        NimbrelAudioProcessor processor;
-        processor.buildFactoryPresets();
-        return processor.factoryPresets;
+        PresetLibrary library { juce::File() };
+        library.buildFactoryPresets();
+        return library.factoryPresets;
     }();
 
     return list;
@@ -397,18 +395,17 @@ TEST (FactoryPresets, HiddenSettingsFollowTheMacros)
 
 TEST (FactoryPresets, SecondBuildChangesNothing)
 {
-    ScopedTempHome home;
-    NimbrelAudioProcessor processor;
-    processor.buildFactoryPresets();
-    ASSERT_EQ (processor.factoryPresets.size(), 99u);
-    const auto* storage = processor.factoryPresets.data();
+    PresetLibrary library { juce::File() };
+    library.buildFactoryPresets();
+    ASSERT_EQ (library.factoryPresets.size(), 99u);
+    const auto* storage = library.factoryPresets.data();
 
-    processor.buildFactoryPresets();
-    EXPECT_EQ (processor.factoryPresets.size(), 99u);
-    EXPECT_EQ (processor.factoryPresets.data(), storage);
+    library.buildFactoryPresets();
+    EXPECT_EQ (library.factoryPresets.size(), 99u);
+    EXPECT_EQ (library.factoryPresets.data(), storage);
 
     for (size_t index = 0; index < 99; ++index)
-        EXPECT_EQ (describePresetRecord (processor.factoryPresets[index]), describePresetRecord (factoryList()[index]));
+        EXPECT_EQ (describePresetRecord (library.factoryPresets[index]), describePresetRecord (factoryList()[index]));
 }
 
 TEST (FactoryPresets, MatchTheGoldenList)

@@ -351,8 +351,8 @@ TEST (GeneratedPresets, ApplyingEitherKindJoinsNoList)
     NimbrelAudioProcessor processor;
     processor.setCurrentPreset (0);
     ASSERT_EQ (processor.currentPresetIndex, 0);
-    const auto factoryCount = processor.factoryPresets.size();
-    const auto userCount = processor.userPresets.size();
+    const auto factoryCount = processor.presetLibrary.factoryPresets.size();
+    const auto userCount = processor.presetLibrary.userPresets.size();
 
     const auto inspired = processor.createInspiredPreset();
     processor.applyPreset (inspired);
@@ -365,14 +365,14 @@ TEST (GeneratedPresets, ApplyingEitherKindJoinsNoList)
     ASSERT_EQ (processor.currentPresetIndex, 5);
 
     const auto evolved = processor.createEvolvedPreset();
-    EXPECT_EQ (evolved.seed, processor.factoryPresets[5].seed) << "an evolved preset keeps the captured seed";
+    EXPECT_EQ (evolved.seed, processor.presetLibrary.factoryPresets[5].seed) << "an evolved preset keeps the captured seed";
     processor.applyPreset (evolved);
     EXPECT_EQ (processor.currentPresetIndex, -1);
     EXPECT_EQ (processor.currentPresetName, evolved.name);
     EXPECT_EQ (processor.currentPresetCategory, "All Pads");
 
-    EXPECT_EQ (processor.factoryPresets.size(), factoryCount);
-    EXPECT_EQ (processor.userPresets.size(), userCount);
+    EXPECT_EQ (processor.presetLibrary.factoryPresets.size(), factoryCount);
+    EXPECT_EQ (processor.presetLibrary.userPresets.size(), userCount);
 }
 
 TEST (GeneratedPresets, EvolveReadsTheSynthesisMode)
@@ -451,8 +451,8 @@ TEST (EvolvedPresets, StayWithinLimitsOverManyRuns)
 {
     ScopedTempHome home;
     NimbrelAudioProcessor processor;
-    processor.buildFactoryPresets();
-    const auto& factory = processor.factoryPresets;
+    processor.presetLibrary.buildFactoryPresets();
+    const auto& factory = processor.presetLibrary.factoryPresets;
 
     for (bool orvast : { false, true })
     {

@@ -79,7 +79,7 @@ std::vector<float> renderScenario (const Scenario& scenario)
 {
     ScopedTempHome home;
     NimbrelAudioProcessor processor;
-    processor.millisecondCounter = &driver::fixedMillisecondCounter;
+    processor.engine.millisecondCounter = &driver::fixedMillisecondCounter;
     driver::resetToDefaultSound (processor);
     scenario.setUp (processor);
     processor.prepareToPlay (goldenRate, goldenBlock);

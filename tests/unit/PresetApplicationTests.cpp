@@ -182,8 +182,8 @@ TEST_F (PresetApplication, InstallsTheRecordBeforeNotifyingTheHostAndCopiesBackA
         EXPECT_FALSE (processor.currentPresetIsFactory);
         EXPECT_EQ (processor.currentPresetName, record.name);
         EXPECT_EQ (processor.currentPresetCategory, record.category);
-        EXPECT_EQ (processor.voiceRandom.getSeed(), record.seed);
-        EXPECT_EQ (processor.smoothedGain, record.gain);
+        EXPECT_EQ (processor.engine.voicePool.voiceRandom.getSeed(), record.seed);
+        EXPECT_EQ (processor.engine.output.smoothedGain, record.gain);
         // Not copied back yet: the patch still holds the record's own value.
         EXPECT_EQ (processor.currentPatch.cutoff, 50000.0f);
     };
@@ -234,26 +234,26 @@ TEST_F (PresetApplication, SilencesTheEngineOnThePreviousSoundThenConfiguresItFr
     processor.applyPreset (previous);
 
     processor.prepareToPlay (48000.0, 256);
-    processor.noteOn (60, 0.8f);
-    processor.noteOn (64, 0.8f);
-    processor.noteHoldCounts[60] = 1;
-    processor.noteHoldCounts[64] = 1;
-    ASSERT_TRUE (std::any_of (processor.voices.begin(), processor.voices.end(), [] (auto& v) { return v.active; }));
+    processor.engine.voicePool.noteOn (60, 0.8f, processor.currentPatch);
+    processor.engine.voicePool.noteOn (64, 0.8f, processor.currentPatch);
+    processor.engine.voicePool.noteHoldCounts[60] = 1;
+    processor.engine.voicePool.noteHoldCounts[64] = 1;
+    ASSERT_TRUE (std::any_of (processor.engine.voicePool.voices.begin(), processor.engine.voicePool.voices.end(), [] (auto& v) { return v.active; }));
 
     auto record = makeUnusualRecord();
     record.unisonVoices = 8;
     record.reverbSize = 0.81234f;
     processor.applyPreset (record);
 
-    for (const auto& voice : processor.voices)
+    for (const auto& voice : processor.engine.voicePool.voices)
         EXPECT_FALSE (voice.active);
-    for (const auto count : processor.noteHoldCounts)
+    for (const auto count : processor.engine.voicePool.noteHoldCounts)
         EXPECT_EQ (count, 0);
 
     // The reset ran while the patch still held the previous sound.
-    EXPECT_EQ (processor.effectiveUnison, 1);
+    EXPECT_EQ (processor.engine.voicePool.effectiveUnison, 1);
     // The engine was configured from the record's own value, not the parameter's 0.812.
-    EXPECT_EQ (processor.reverbParameters.roomSize, 0.81234f);
+    EXPECT_EQ (processor.engine.effects.reverbParameters.roomSize, 0.81234f);
     EXPECT_NEAR (processor.currentPatch.reverbSize, 0.812f, 1.0e-6f);
 }
 
@@ -347,17 +347,17 @@ TEST_F (PresetApplication, SeedsTheVoiceGeneratorWithTheRecordSeedEachTime)
     processor.applyPreset (record);
     juce::Random reference (record.seed);
     const auto expected = nextInts (reference, 8);
-    EXPECT_EQ (nextInts (processor.voiceRandom, 8), expected);
+    EXPECT_EQ (nextInts (processor.engine.voicePool.voiceRandom, 8), expected);
 
     // Drawn from since: applying again starts the same sequence over.
     processor.applyPreset (record);
-    EXPECT_EQ (nextInts (processor.voiceRandom, 8), expected);
+    EXPECT_EQ (nextInts (processor.engine.voicePool.voiceRandom, 8), expected);
 
     // The full 64-bit seed, unmixed: seeds differing only above bit 31 give other draws.
     auto high = record;
     high.seed = record.seed + (juce::int64 (1) << 40);
     processor.applyPreset (high);
-    EXPECT_EQ (processor.voiceRandom.getSeed(), high.seed);
+    EXPECT_EQ (processor.engine.voicePool.voiceRandom.getSeed(), high.seed);
 }
 
 TEST_F (PresetApplication, OutputGainFollowerStartsAtTheRecordGainBeforeSnapping)
@@ -366,7 +366,7 @@ TEST_F (PresetApplication, OutputGainFollowerStartsAtTheRecordGainBeforeSnapping
     record.gain = 0.87654f;
     processor.applyPreset (record);
 
-    EXPECT_EQ (processor.smoothedGain, 0.87654f);
+    EXPECT_EQ (processor.engine.output.smoothedGain, 0.87654f);
     EXPECT_NEAR (processor.currentPatch.gain, 0.877f, 1.0e-6f);
 }
 
@@ -401,8 +401,8 @@ TEST_F (PresetApplication, CaptureTakesLiveControlsFromParametersAndTheRestFromT
 
 TEST_F (PresetApplication, SelectingByIndexRecordsWhereThePresetCameFrom)
 {
-    processor.factoryPresets = { makeNamedRecord ("F0", "Bank A", 10), makeNamedRecord ("F1", "Bank B", 11) };
-    processor.userPresets = { makeNamedRecord ("U0", "User", 20), makeNamedRecord ("U1", "Mine", 21) };
+    processor.presetLibrary.factoryPresets = { makeNamedRecord ("F0", "Bank A", 10), makeNamedRecord ("F1", "Bank B", 11) };
+    processor.presetLibrary.userPresets = { makeNamedRecord ("U0", "User", 20), makeNamedRecord ("U1", "Mine", 21) };
 
     struct Case
     {
@@ -424,20 +424,20 @@ TEST_F (PresetApplication, SelectingByIndexRecordsWhereThePresetCameFrom)
         EXPECT_EQ (processor.currentPresetCategory, c.category);
         EXPECT_EQ (processor.getCurrentPresetName(), c.name);
         EXPECT_EQ (processor.currentPatch.seed, c.seed);
-        EXPECT_EQ (processor.voiceRandom.getSeed(), c.seed);
+        EXPECT_EQ (processor.engine.voicePool.voiceRandom.getSeed(), c.seed);
     }
 }
 
 TEST_F (PresetApplication, IndicesOutsideTheListsChangeNothing)
 {
-    processor.factoryPresets = { makeNamedRecord ("F0", "Bank A", 10), makeNamedRecord ("F1", "Bank B", 11) };
-    processor.userPresets = { makeNamedRecord ("U0", "User", 20) };
+    processor.presetLibrary.factoryPresets = { makeNamedRecord ("F0", "Bank A", 10), makeNamedRecord ("F1", "Bank B", 11) };
+    processor.presetLibrary.userPresets = { makeNamedRecord ("U0", "User", 20) };
     processor.setCurrentPreset (1);
     processor.setFloatParameter ("cutoff", 500.0f);
 
     const auto parametersBefore = rawParameterValues (processor);
     const auto patchBefore = processor.currentPatch;
-    const auto seedBefore = processor.voiceRandom.getSeed();
+    const auto seedBefore = processor.engine.voicePool.voiceRandom.getSeed();
 
     HostNotifications host (processor);
 
@@ -453,8 +453,8 @@ TEST_F (PresetApplication, IndicesOutsideTheListsChangeNothing)
 
     EXPECT_TRUE (host.events.empty());
     EXPECT_EQ (rawParameterValues (processor), parametersBefore);
-    EXPECT_EQ (processor.voiceRandom.getSeed(), seedBefore);
-    EXPECT_EQ (processor.factoryPresets.size(), 2u);
+    EXPECT_EQ (processor.engine.voicePool.voiceRandom.getSeed(), seedBefore);
+    EXPECT_EQ (processor.presetLibrary.factoryPresets.size(), 2u);
     expectSettingsAfterParameters (processor, patchBefore, processor.currentPatch);
 }
 
@@ -468,14 +468,14 @@ TEST_F (PresetApplication, CaptureAfterSelectingEqualsThePresetAsTheParametersHo
     wild.aether = 1.7f;
     wild.reverbAmount = -0.5f;
 
-    processor.factoryPresets = { makeNamedRecord ("F0", "Bank A", 10), PresetRecord {} };
-    processor.userPresets = { wild };
+    processor.presetLibrary.factoryPresets = { makeNamedRecord ("F0", "Bank A", 10), PresetRecord {} };
+    processor.presetLibrary.userPresets = { wild };
 
     for (int index = 0; index < 3; ++index)
     {
         processor.setCurrentPreset (index);
         const auto captured = processor.capturePreset();
-        const auto& source = index < 2 ? processor.factoryPresets[(size_t) index] : processor.userPresets[0];
+        const auto& source = index < 2 ? processor.presetLibrary.factoryPresets[(size_t) index] : processor.presetLibrary.userPresets[0];
 
         SCOPED_TRACE (index);
         expectSettingsAfterParameters (processor, source, captured);

@@ -160,7 +160,7 @@ TEST (PresetFileFormat, DefaultRecordWritesTheExpectedFileByteForByte)
 
 TEST (PresetFileFormat, TreeHoldsTheTypedPropertiesInFileOrder)
 {
-    const auto tree = NimbrelAudioProcessor::presetToTree (PresetRecord {});
+    const auto tree = PresetFile::presetToTree (PresetRecord {});
 
     EXPECT_EQ (tree.getType().toString(), "NIMBREL_PRESET");
     ASSERT_EQ (tree.getNumProperties(), 120);
@@ -195,7 +195,7 @@ TEST (PresetFileFormat, RandomRecordsRoundTripExactlyThroughDocumentsAndTrees)
         ASSERT_NE (root, nullptr) << "record " << i;
         EXPECT_EQ (differences (record, PresetFile::presetFromDocument (*root)), "") << "record " << i;
 
-        const auto fromTree = NimbrelAudioProcessor::presetFromTree (NimbrelAudioProcessor::presetToTree (record));
+        const auto fromTree = PresetFile::presetFromTree (PresetFile::presetToTree (record));
         EXPECT_EQ (differences (record, fromTree), "") << "record " << i;
 
         // The same through the disk, for a few of them (each write is flushed to the device).
@@ -297,8 +297,8 @@ TEST_F (PresetDocumentTest, MissingKeysKeepTheDefaultRecordsValues)
     // The tree reader keeps an empty name; the file reader falls back to the file name.
     juce::ValueTree emptyName ("NIMBREL_PRESET");
     emptyName.setProperty ("name", "", nullptr);
-    EXPECT_EQ (NimbrelAudioProcessor::presetFromTree (emptyName).name, "");
-    EXPECT_EQ (NimbrelAudioProcessor::presetFromTree (emptyName).category, "User");
+    EXPECT_EQ (PresetFile::presetFromTree (emptyName).name, "");
+    EXPECT_EQ (PresetFile::presetFromTree (emptyName).category, "User");
 
     const auto emptyFromFile = readDocument ("<NIMBREL_PRESET name=\"\" category=\"\"/>", "Dusk Pad.qvpreset");
     ASSERT_TRUE (emptyFromFile.has_value());

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include "presets/PresetLibrary.h"
 #include "processor/NimbrelAudioProcessor.h"
 #include "support/TestHome.h"
 
@@ -18,19 +19,20 @@ PresetRecord named (const juce::String& name, const juce::String& category)
 class PresetIndex : public ::testing::Test
 {
 protected:
-    PresetIndex()
+    PresetIndex() { fill (library); }
+
+    static void fill (PresetLibrary& l)
     {
-        processor.factoryPresets = { named ("Aurora", "Bank1"), named ("Shared", "Bank1"),
-                                     named ("Glass", "Bank2"), named ("Dusk", "Bank2") };
+        l.factoryPresets = { named ("Aurora", "Bank1"), named ("Shared", "Bank1"),
+                             named ("Glass", "Bank2"), named ("Dusk", "Bank2") };
 
-        processor.userPresets = { named ("Mine1", "User"),  named ("Shared", "Bank2"), named ("Mine2", "Live"),
-                                  named ("Faux", "Favourites"), named ("Mine3", "Live"), named ("Shared", "Live") };
+        l.userPresets = { named ("Mine1", "User"),  named ("Shared", "Bank2"), named ("Mine2", "Live"),
+                          named ("Faux", "Favourites"), named ("Mine3", "Live"), named ("Shared", "Live") };
 
-        processor.favourites = { "F:Glass", "U:Mine3", "U:Shared" };
+        l.favourites = { "F:Glass", "U:Mine3", "U:Shared" };
     }
 
-    ScopedTempHome home;
-    NimbrelAudioProcessor processor;
+    PresetLibrary library { juce::File() }; // no folder: the lists alone
 };
 
 juce::StringArray list (std::initializer_list<const char*> names)
@@ -44,16 +46,16 @@ juce::StringArray list (std::initializer_list<const char*> names)
 
 TEST_F (PresetIndex, CategoriesAreTheSpecialThreeThenEachStoredCategoryOnce)
 {
-    EXPECT_EQ (processor.getCategories(), list ({ "All Pads", "Favourites", "User", "Bank1", "Bank2", "Live" }));
-    EXPECT_EQ (processor.getNumFactoryPresets(), 4);
+    EXPECT_EQ (library.getCategories(), list ({ "All Pads", "Favourites", "User", "Bank1", "Bank2", "Live" }));
+    EXPECT_EQ (library.getNumFactoryPresets(), 4);
 }
 
 TEST_F (PresetIndex, CategoriesAreCaseSensitive)
 {
-    processor.userPresets.push_back (named ("Mine4", "live"));
-    processor.userPresets.push_back (named ("Mine5", "user"));
+    library.userPresets.push_back (named ("Mine4", "live"));
+    library.userPresets.push_back (named ("Mine5", "user"));
 
-    EXPECT_EQ (processor.getCategories(),
+    EXPECT_EQ (library.getCategories(),
                list ({ "All Pads", "Favourites", "User", "Bank1", "Bank2", "Live", "live", "user" }));
 }
 
@@ -79,16 +81,16 @@ TEST_F (PresetIndex, NamesPerCategoryPutFavouritesFirst)
     };
 
     for (const auto& c : cases)
-        EXPECT_EQ (processor.getPresetNamesForCategory (c.category), c.expected) << c.category;
+        EXPECT_EQ (library.getPresetNamesForCategory (c.category), c.expected) << c.category;
 }
 
 TEST_F (PresetIndex, WithoutFavouritesListsKeepListOrderAndFavouritesIsEmpty)
 {
-    processor.favourites.clear();
+    library.favourites.clear();
 
-    EXPECT_EQ (processor.getPresetNamesForCategory ("All Pads"),
+    EXPECT_EQ (library.getPresetNamesForCategory ("All Pads"),
                list ({ "Aurora", "Shared", "Glass", "Dusk", "Mine1", "Shared", "Mine2", "Faux", "Mine3", "Shared" }));
-    EXPECT_TRUE (processor.getPresetNamesForCategory ("Favourites").isEmpty());
+    EXPECT_TRUE (library.getPresetNamesForCategory ("Favourites").isEmpty());
 }
 
 TEST_F (PresetIndex, FindTakesFactoryBeforeUserAndComparesExactly)
@@ -126,14 +128,14 @@ TEST_F (PresetIndex, FindTakesFactoryBeforeUserAndComparesExactly)
     };
 
     for (const auto& c : cases)
-        EXPECT_EQ (processor.findPresetIndex (c.category, c.name), c.expected) << c.category << " / " << c.name;
+        EXPECT_EQ (library.findPresetIndex (c.category, c.name), c.expected) << c.category << " / " << c.name;
 }
 
 TEST_F (PresetIndex, FavouriteKeysSeparateFactoryAndUserPresets)
 {
-    EXPECT_EQ (NimbrelAudioProcessor::makeFavouriteKey ("Aurora Bloom", true), "F:Aurora Bloom");
-    EXPECT_EQ (NimbrelAudioProcessor::makeFavouriteKey ("Aurora Bloom", false), "U:Aurora Bloom");
-    EXPECT_EQ (NimbrelAudioProcessor::makeFavouriteKey ("", true), "F:");
+    EXPECT_EQ (PresetLibrary::makeFavouriteKey ("Aurora Bloom", true), "F:Aurora Bloom");
+    EXPECT_EQ (PresetLibrary::makeFavouriteKey ("Aurora Bloom", false), "U:Aurora Bloom");
+    EXPECT_EQ (PresetLibrary::makeFavouriteKey ("", true), "F:");
 
     struct Case
     {
@@ -145,7 +147,7 @@ TEST_F (PresetIndex, FavouriteKeysSeparateFactoryAndUserPresets)
     for (const auto& c : { Case { "Glass", true, true }, Case { "Glass", false, false }, Case { "Shared", false, true },
                            Case { "Shared", true, false }, Case { "glass", true, false }, Case { "Glass ", true, false },
                            Case { "Mine3", false, true }, Case { "Mine3", true, false } })
-        EXPECT_EQ (processor.isFavourite (c.name, c.isFactory), c.expected) << c.name << " " << c.isFactory;
+        EXPECT_EQ (library.isFavourite (c.name, c.isFactory), c.expected) << c.name << " " << c.isFactory;
 }
 
 TEST_F (PresetIndex, CurrentPresetFavouriteUsesTheListItCameFrom)
@@ -156,6 +158,10 @@ TEST_F (PresetIndex, CurrentPresetFavouriteUsesTheListItCameFrom)
         const char* name;
         bool expected;
     };
+
+    ScopedTempHome home;
+    NimbrelAudioProcessor processor;
+    fill (processor.presetLibrary);
 
     for (const auto& c : { Case { 2, "Glass", true }, Case { 1, "Shared", false }, Case { 5, "Shared", true },
                            Case { 0, "Aurora", false }, Case { 8, "Mine3", true } })

@@ -25,8 +25,8 @@ PresetRecord userPreset (const juce::String& name, const juce::String& category)
 
 TEST_F (FreshInstance, StartsOnFactoryPresetZero)
 {
-    ASSERT_EQ (processor.factoryPresets.size(), 99u);
-    const auto& first = processor.factoryPresets.front();
+    ASSERT_EQ (processor.presetLibrary.factoryPresets.size(), 99u);
+    const auto& first = processor.presetLibrary.factoryPresets.front();
 
     EXPECT_EQ (processor.currentPresetIndex, 0);
     EXPECT_TRUE (processor.currentPresetIsFactory);
@@ -37,16 +37,16 @@ TEST_F (FreshInstance, StartsOnFactoryPresetZero)
     expectParametersHold (processor, first);
     expectSettingsAfterParameters (processor, first, processor.currentPatch);
     EXPECT_EQ (processor.currentPatch.name, "Aurora Bloom");
-    EXPECT_EQ (processor.smoothedGain, first.gain);
+    EXPECT_EQ (processor.engine.output.smoothedGain, first.gain);
 }
 
 TEST_F (FreshInstance, VoiceGeneratorStartsFromPresetZeroSeed)
 {
-    EXPECT_EQ (processor.voiceRandom.getSeed(), 185663488);
+    EXPECT_EQ (processor.engine.voicePool.voiceRandom.getSeed(), 185663488);
 
     juce::Random reference (185663488);
     for (int i = 0; i < 16; ++i)
-        EXPECT_EQ (processor.voiceRandom.nextInt(), reference.nextInt()) << i;
+        EXPECT_EQ (processor.engine.voicePool.voiceRandom.nextInt(), reference.nextInt()) << i;
 }
 
 TEST_F (FreshInstance, OutputLevelAndSynthesisModeKeepTheirDefaults)
@@ -82,7 +82,7 @@ TEST_F (FreshInstance, CategoriesAreTheSpecialThreeThenTheNineBanks)
 
 TEST_F (FreshInstance, UserCategoriesFollowTheBanksOnlyWhenNew)
 {
-    processor.userPresets = { userPreset ("A", "Warm Bloom"), userPreset ("B", "User"), userPreset ("C", "Field Notes"),
+    processor.presetLibrary.userPresets = { userPreset ("A", "Warm Bloom"), userPreset ("B", "User"), userPreset ("C", "Field Notes"),
                               userPreset ("D", "Favourites"), userPreset ("E", "Field Notes"), userPreset ("F", "All Pads") };
 
     const auto categories = processor.getCategories();
@@ -93,18 +93,18 @@ TEST_F (FreshInstance, UserCategoriesFollowTheBanksOnlyWhenNew)
 
 TEST_F (FreshInstance, AllPadsListsEveryPresetWithFavouritesFirst)
 {
-    processor.userPresets = { userPreset ("Mine", "User"), userPreset ("Aurora Bloom", "User") };
-    processor.favourites = { "F:Lunar Bloom" };
+    processor.presetLibrary.userPresets = { userPreset ("Mine", "User"), userPreset ("Aurora Bloom", "User") };
+    processor.presetLibrary.favourites = { "F:Lunar Bloom" };
 
     auto names = processor.getPresetNamesForCategory ("All Pads");
 
     ASSERT_EQ (names.size(), 101);
-    EXPECT_EQ (names[0], processor.factoryPresets[3].name);
+    EXPECT_EQ (names[0], processor.presetLibrary.factoryPresets[3].name);
 
     juce::StringArray expectedRest;
-    for (size_t i = 0; i < processor.factoryPresets.size(); ++i)
+    for (size_t i = 0; i < processor.presetLibrary.factoryPresets.size(); ++i)
         if (i != 3)
-            expectedRest.add (processor.factoryPresets[i].name);
+            expectedRest.add (processor.presetLibrary.factoryPresets[i].name);
     expectedRest.add ("Mine");
     expectedRest.add ("Aurora Bloom");
 
@@ -114,7 +114,7 @@ TEST_F (FreshInstance, AllPadsListsEveryPresetWithFavouritesFirst)
 
 TEST_F (FreshInstance, AUserCopyOfAFactoryNameIsReachableOnlyThroughItsOwnCategories)
 {
-    processor.userPresets = { userPreset ("Aurora Bloom", "Foundations"), userPreset ("Halo Circuit", "Mine") };
+    processor.presetLibrary.userPresets = { userPreset ("Aurora Bloom", "Foundations"), userPreset ("Halo Circuit", "Mine") };
 
     EXPECT_EQ (processor.findPresetIndex ("All Pads", "Aurora Bloom"), 0);
     EXPECT_EQ (processor.findPresetIndex ("Favourites", "Aurora Bloom"), 0);
@@ -129,7 +129,7 @@ TEST_F (FreshInstance, AUserCopyOfAFactoryNameIsReachableOnlyThroughItsOwnCatego
     EXPECT_EQ (processor.getPresetNamesForCategory ("All Pads").size(), 101);
     EXPECT_EQ (processor.getPresetNamesForCategory ("User"), (juce::StringArray { "Aurora Bloom", "Halo Circuit" }));
 
-    processor.favourites = { "U:Aurora Bloom" };
+    processor.presetLibrary.favourites = { "U:Aurora Bloom" };
     EXPECT_TRUE (processor.isFavourite ("Aurora Bloom", false));
     EXPECT_FALSE (processor.isFavourite ("Aurora Bloom", true));
     EXPECT_FALSE (processor.isCurrentPresetFavourite());
@@ -148,9 +148,9 @@ TEST_F (FreshInstance, CaptureAfterSelectingAFactoryPresetEqualsItAsTheParameter
         const auto captured = processor.capturePreset();
 
         SCOPED_TRACE (index);
-        expectSettingsAfterParameters (processor, processor.factoryPresets[(size_t) index], captured);
+        expectSettingsAfterParameters (processor, processor.presetLibrary.factoryPresets[(size_t) index], captured);
         EXPECT_EQ (captured.name, "Ethereal Horizons");
         EXPECT_EQ (captured.category, "All Pads");
-        EXPECT_EQ (captured.seed, processor.factoryPresets[(size_t) index].seed);
+        EXPECT_EQ (captured.seed, processor.presetLibrary.factoryPresets[(size_t) index].seed);
     }
 }

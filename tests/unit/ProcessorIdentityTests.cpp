@@ -72,25 +72,25 @@ TEST_F (ProcessorIdentityTest, BusLayouts)
 
 TEST_F (ProcessorIdentityTest, ConstructionValues)
 {
-    EXPECT_EQ (processor.sampleRate, 44100.0);
-    EXPECT_EQ (processor.effectiveUnison, 4);
+    EXPECT_EQ (processor.engine.getSampleRate(), 44100.0);
+    EXPECT_EQ (processor.engine.voicePool.effectiveUnison, 4);
     EXPECT_EQ (processor.generatedPresetCounter, 1);
     // The preset start-up that ends construction sets the gain follower to preset 0's gain.
-    ASSERT_FALSE (processor.factoryPresets.empty());
-    EXPECT_EQ (processor.smoothedGain, processor.factoryPresets.front().gain);
-    EXPECT_EQ (processor.effectsBuffer.getNumChannels(), 0);
+    ASSERT_FALSE (processor.presetLibrary.factoryPresets.empty());
+    EXPECT_EQ (processor.engine.output.smoothedGain, processor.presetLibrary.factoryPresets.front().gain);
+    EXPECT_EQ (processor.engine.effects.effectsBuffer.getNumChannels(), 0);
     // Applying preset 0 resets the engine, which re-seeds the generators (never to 0) and
     // sets the reverb from the preset, so their member defaults are not seen from outside.
-    EXPECT_NE (processor.noiseState, 0u);
-    EXPECT_NE (processor.sparkleState, 0u);
-    EXPECT_NE (processor.rnd1State, 0u);
-    EXPECT_NE (processor.rnd2State, 0u);
-    EXPECT_NE (processor.rnd3State, 0u);
-    EXPECT_EQ (processor.fadeGain, 1.0f);
-    EXPECT_FALSE (processor.modeSeen);
-    for (auto count : processor.noteHoldCounts)
+    EXPECT_NE (processor.engine.noise.noiseState, 0u);
+    EXPECT_NE (processor.engine.sparkle.sparkleState, 0u);
+    EXPECT_NE (processor.engine.modulators.rnd1State, 0u);
+    EXPECT_NE (processor.engine.modulators.rnd2State, 0u);
+    EXPECT_NE (processor.engine.modulators.rnd3State, 0u);
+    EXPECT_EQ (processor.engine.modeChange.fadeGain, 1.0f);
+    EXPECT_FALSE (processor.engine.modeChange.modeSeen);
+    for (auto count : processor.engine.voicePool.noteHoldCounts)
         EXPECT_EQ (count, 0);
-    for (const auto& voice : processor.voices)
+    for (const auto& voice : processor.engine.voicePool.voices)
         EXPECT_FALSE (voice.active);
 }
 
@@ -128,12 +128,12 @@ TEST (ProcessorStartupClock, FixedOnlyWhenTheEnvironmentAsksForIt)
 
         if (c.fixed)
         {
-            EXPECT_EQ (processor.millisecondCounter, &NimbrelAudioProcessor::fixedMillisecondCounter);
-            EXPECT_EQ (processor.millisecondCounter(), 0x00C0FFEEu);
+            EXPECT_EQ (processor.engine.millisecondCounter, &NimbrelAudioProcessor::fixedMillisecondCounter);
+            EXPECT_EQ (processor.engine.millisecondCounter(), 0x00C0FFEEu);
         }
         else
         {
-            EXPECT_EQ (processor.millisecondCounter, &juce::Time::getMillisecondCounter);
+            EXPECT_EQ (processor.engine.millisecondCounter, &juce::Time::getMillisecondCounter);
         }
     }
 }

@@ -1,7 +1,9 @@
 #include <gtest/gtest.h>
 
 #include "presets/PresetFile.h"
+#include "presets/PresetLibrary.h"
 #include "processor/NimbrelAudioProcessor.h"
+#include "support/TempFolder.h"
 #include "support/TestHome.h"
 
 #include <cstdlib>
@@ -41,10 +43,10 @@ private:
     std::unique_ptr<std::string> previous;
 };
 
-juce::StringArray sortedUserPresetNames (const NimbrelAudioProcessor& processor)
+juce::StringArray sortedUserPresetNames (const PresetLibrary& library)
 {
     juce::StringArray names;
-    for (const auto& preset : processor.userPresets)
+    for (const auto& preset : library.userPresets)
         names.add (preset.name);
     names.sort (false);
     return names;
@@ -67,16 +69,16 @@ TEST (UserPresetLibrary, PresetFolderIsCreatedWithItsParentsInTheApplicationData
     const auto folder = NimbrelAudioProcessor::getPresetFolder();
     EXPECT_EQ (folder, expected);
     EXPECT_TRUE (folder.isDirectory());
-    EXPECT_EQ (NimbrelAudioProcessor::getFavouritesFile(), expected.getChildFile ("Favourites.txt"));
+    EXPECT_EQ (PresetLibrary (folder).getFavouritesFile(), expected.getChildFile ("Favourites.txt"));
 
     // A new instance in a fresh home starts with no user presets and no favourites.
     ScopedTempHome freshHome;
     NimbrelAudioProcessor processor;
-    processor.loadFavourites();
-    processor.scanUserPresets();
+    processor.presetLibrary.loadFavourites();
+    processor.presetLibrary.scanUserPresets();
     EXPECT_TRUE (expectedPresetFolder (freshHome).isDirectory());
-    EXPECT_TRUE (processor.userPresets.empty());
-    EXPECT_TRUE (processor.favourites.isEmpty());
+    EXPECT_TRUE (processor.presetLibrary.userPresets.empty());
+    EXPECT_TRUE (processor.presetLibrary.favourites.isEmpty());
 }
 
 TEST (UserPresetLibrary, UnknownApplicationDataFolderCreatesNothingAtTheRoot)
@@ -87,16 +89,16 @@ TEST (UserPresetLibrary, UnknownApplicationDataFolderCreatesNothingAtTheRoot)
 
     ScopedEnvironment emptyHome ("HOME", "");
     EXPECT_EQ (NimbrelAudioProcessor::getPresetFolder(), juce::File());
-    EXPECT_EQ (NimbrelAudioProcessor::getFavouritesFile(), juce::File());
+    EXPECT_EQ (PresetLibrary (NimbrelAudioProcessor::getPresetFolder()).getFavouritesFile(), juce::File());
 
     NimbrelAudioProcessor processor;
-    processor.loadFavourites();
-    processor.scanUserPresets();
-    processor.favourites.add ("F:Kept in memory");
-    processor.saveFavourites();
+    processor.presetLibrary.loadFavourites();
+    processor.presetLibrary.scanUserPresets();
+    processor.presetLibrary.favourites.add ("F:Kept in memory");
+    processor.presetLibrary.saveFavourites();
 
-    EXPECT_TRUE (processor.userPresets.empty());
-    EXPECT_EQ (processor.favourites.size(), 1);
+    EXPECT_TRUE (processor.presetLibrary.userPresets.empty());
+    EXPECT_EQ (processor.presetLibrary.favourites.size(), 1);
     if (! existedBefore)
     {
         EXPECT_FALSE (atRoot.exists());
@@ -106,8 +108,8 @@ TEST (UserPresetLibrary, UnknownApplicationDataFolderCreatesNothingAtTheRoot)
 
 TEST (UserPresetLibrary, FavouritesFileIsParsedTrimmedAndWrittenWhole)
 {
-    ScopedTempHome home;
-    const auto file = NimbrelAudioProcessor::getFavouritesFile();
+    ScopedTempFolder folder;
+    const auto file = PresetLibrary (folder.getFolder()).getFavouritesFile();
 
     struct Case
     {
@@ -125,18 +127,18 @@ TEST (UserPresetLibrary, FavouritesFileIsParsedTrimmedAndWrittenWhole)
     for (const auto& c : cases)
     {
         ASSERT_TRUE (file.replaceWithText (c.text, false, false, nullptr));
-        NimbrelAudioProcessor processor;
-        processor.loadFavourites();
-        EXPECT_EQ (processor.favourites, c.expected) << c.text;
+        PresetLibrary library (folder.getFolder());
+        library.loadFavourites();
+        EXPECT_EQ (library.favourites, c.expected) << c.text;
     }
 
-    NimbrelAudioProcessor processor;
-    processor.favourites = { "F:One", "U:Two" };
-    processor.saveFavourites();
+    PresetLibrary library (folder.getFolder());
+    library.favourites = { "F:One", "U:Two" };
+    library.saveFavourites();
     EXPECT_EQ (fileText (file), "F:One\r\nU:Two"); // no line end after the last line
 
-    processor.favourites.clear();
-    processor.saveFavourites();
+    library.favourites.clear();
+    library.saveFavourites();
     EXPECT_TRUE (file.existsAsFile());
     EXPECT_EQ (file.getSize(), 0);
 
@@ -146,43 +148,43 @@ TEST (UserPresetLibrary, FavouritesFileIsParsedTrimmedAndWrittenWhole)
 
 TEST (UserPresetLibrary, HostileFavouritesFilesLeaveTheListEmpty)
 {
-    ScopedTempHome home;
-    const auto file = NimbrelAudioProcessor::getFavouritesFile();
-    NimbrelAudioProcessor processor;
+    ScopedTempFolder folder;
+    PresetLibrary library (folder.getFolder());
+    const auto file = library.getFavouritesFile();
 
     // Larger than the cap (sparse), a FIFO, a folder, a link to a device, invalid UTF-8.
     ASSERT_TRUE (file.replaceWithText ("F:Big"));
     ASSERT_EQ (::truncate (file.getFullPathName().toRawUTF8(), 50 * 1024 * 1024), 0);
-    processor.favourites = { "F:Stale" };
-    processor.loadFavourites();
-    EXPECT_TRUE (processor.favourites.isEmpty());
+    library.favourites = { "F:Stale" };
+    library.loadFavourites();
+    EXPECT_TRUE (library.favourites.isEmpty());
 
     ASSERT_TRUE (file.deleteFile());
     ASSERT_EQ (::mkfifo (file.getFullPathName().toRawUTF8(), 0600), 0);
-    processor.loadFavourites();
-    EXPECT_TRUE (processor.favourites.isEmpty());
+    library.loadFavourites();
+    EXPECT_TRUE (library.favourites.isEmpty());
 
     ASSERT_TRUE (file.deleteFile());
     ASSERT_TRUE (file.createDirectory());
-    processor.loadFavourites();
-    EXPECT_TRUE (processor.favourites.isEmpty());
+    library.loadFavourites();
+    EXPECT_TRUE (library.favourites.isEmpty());
 
     ASSERT_TRUE (file.deleteRecursively());
     ASSERT_TRUE (juce::File ("/dev/zero").createSymbolicLink (file, true));
-    processor.loadFavourites();
-    EXPECT_TRUE (processor.favourites.isEmpty());
+    library.loadFavourites();
+    EXPECT_TRUE (library.favourites.isEmpty());
 
     ASSERT_TRUE (file.deleteFile());
     const char invalid[] = "F:A\r\nF:\xff\xfe";
     ASSERT_TRUE (file.replaceWithData (invalid, sizeof (invalid) - 1));
-    processor.loadFavourites();
-    EXPECT_TRUE (processor.favourites.isEmpty());
+    library.loadFavourites();
+    EXPECT_TRUE (library.favourites.isEmpty());
 }
 
 TEST (UserPresetLibrary, ScanListsEveryReadablePresetFileDirectlyInTheFolder)
 {
-    ScopedTempHome home;
-    const auto folder = NimbrelAudioProcessor::getPresetFolder();
+    ScopedTempFolder temp;
+    const auto folder = temp.getFolder();
 
     auto write = [&folder] (const char* fileName, const char* text) {
         ASSERT_TRUE (folder.getChildFile (fileName).replaceWithText (text));
@@ -205,13 +207,13 @@ TEST (UserPresetLibrary, ScanListsEveryReadablePresetFileDirectlyInTheFolder)
     write ("big.qvpreset", "<NIMBREL_PRESET name=\"Big\"/>");
     ASSERT_EQ (::truncate (folder.getChildFile ("big.qvpreset").getFullPathName().toRawUTF8(), 50 * 1024 * 1024), 0);
 
-    NimbrelAudioProcessor processor;
-    processor.scanUserPresets();
+    PresetLibrary library (folder);
+    library.scanUserPresets();
 
-    EXPECT_EQ (sortedUserPresetNames (processor),
+    EXPECT_EQ (sortedUserPresetNames (library),
                juce::StringArray ({ "Alpha", "Ethereal Horizons", "Nameless Pad", "Twin", "Twin" }));
 
-    for (const auto& preset : processor.userPresets)
+    for (const auto& preset : library.userPresets)
     {
         if (preset.name == "Alpha")
         {
@@ -225,8 +227,8 @@ TEST (UserPresetLibrary, ScanListsEveryReadablePresetFileDirectlyInTheFolder)
     }
 
     // Scanning again replaces the list rather than adding to it.
-    processor.scanUserPresets();
-    EXPECT_EQ (processor.userPresets.size(), 5u);
+    library.scanUserPresets();
+    EXPECT_EQ (library.userPresets.size(), 5u);
 }
 
 TEST (UserPresetLibrary, PresetWrittenByOneInstanceIsFoundByTheNextInstancesScan)
@@ -240,8 +242,8 @@ TEST (UserPresetLibrary, PresetWrittenByOneInstanceIsFoundByTheNextInstancesScan
     ASSERT_TRUE (PresetFile::writePresetFile (record, NimbrelAudioProcessor::getPresetFolder().getChildFile ("Shared.qvpreset")));
 
     NimbrelAudioProcessor processor;
-    processor.scanUserPresets();
-    ASSERT_EQ (processor.userPresets.size(), 1u);
-    EXPECT_EQ (processor.userPresets[0].name, record.name);
-    EXPECT_EQ (processor.userPresets[0].cutoff, 1234.5f);
+    processor.presetLibrary.scanUserPresets();
+    ASSERT_EQ (processor.presetLibrary.userPresets.size(), 1u);
+    EXPECT_EQ (processor.presetLibrary.userPresets[0].name, record.name);
+    EXPECT_EQ (processor.presetLibrary.userPresets[0].cutoff, 1234.5f);
 }

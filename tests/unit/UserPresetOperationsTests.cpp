@@ -25,8 +25,8 @@ struct LibrarySnapshot
     explicit LibrarySnapshot (const NimbrelAudioProcessor& p)
         : index (p.currentPresetIndex), isFactory (p.currentPresetIsFactory), name (p.currentPresetName),
           category (p.currentPresetCategory), patchName (p.currentPatch.name), cutoff (p.currentPatch.cutoff),
-          voiceVariation (p.currentPatch.voiceVariation), userPresetCount (p.userPresets.size()),
-          favourites (p.favourites)
+          voiceVariation (p.currentPatch.voiceVariation), userPresetCount (p.presetLibrary.userPresets.size()),
+          favourites (p.presetLibrary.favourites)
     {
     }
 
@@ -69,29 +69,29 @@ protected:
 
 TEST_F (UserPresetOperations, TogglingTwiceRestoresTheListAndRewritesTheFile)
 {
-    const auto favouritesFile = NimbrelAudioProcessor::getFavouritesFile();
-    processor.favourites = { "U:Someone Else" };
+    const auto favouritesFile = PresetLibrary (NimbrelAudioProcessor::getPresetFolder()).getFavouritesFile();
+    processor.presetLibrary.favourites = { "U:Someone Else" };
     const auto key = "F:" + processor.currentPresetName;
     ASSERT_TRUE (processor.currentPresetIsFactory);
 
     EXPECT_TRUE (processor.toggleCurrentPresetFavourite());
-    EXPECT_EQ (processor.favourites, juce::StringArray ("U:Someone Else", key));
+    EXPECT_EQ (processor.presetLibrary.favourites, juce::StringArray ("U:Someone Else", key));
     EXPECT_EQ (fileText (favouritesFile), "U:Someone Else\r\n" + key);
 
     EXPECT_FALSE (processor.toggleCurrentPresetFavourite());
-    EXPECT_EQ (processor.favourites, juce::StringArray ({ "U:Someone Else" }));
+    EXPECT_EQ (processor.presetLibrary.favourites, juce::StringArray ({ "U:Someone Else" }));
     EXPECT_EQ (fileText (favouritesFile), "U:Someone Else");
 
     // A key held twice goes in one toggle.
-    processor.favourites = juce::StringArray (key, "U:Someone Else", key);
+    processor.presetLibrary.favourites = juce::StringArray (key, "U:Someone Else", key);
     EXPECT_FALSE (processor.toggleCurrentPresetFavourite());
-    EXPECT_EQ (processor.favourites, juce::StringArray ({ "U:Someone Else" }));
+    EXPECT_EQ (processor.presetLibrary.favourites, juce::StringArray ({ "U:Someone Else" }));
 
     // A new instance reads back what the last toggle wrote.
     EXPECT_TRUE (processor.toggleCurrentPresetFavourite());
     NimbrelAudioProcessor next;
-    next.loadFavourites();
-    EXPECT_EQ (next.favourites, processor.favourites);
+    next.presetLibrary.loadFavourites();
+    EXPECT_EQ (next.presetLibrary.favourites, processor.presetLibrary.favourites);
     EXPECT_TRUE (next.isFavourite (processor.currentPresetName, true));
 }
 
@@ -103,7 +103,7 @@ TEST_F (UserPresetOperations, GeneratedPresetIsToggledAsAUserKey)
     ASSERT_FALSE (processor.currentPresetIsFactory);
 
     EXPECT_TRUE (processor.toggleCurrentPresetFavourite());
-    EXPECT_EQ (processor.favourites, juce::StringArray ({ "U:Inspired 7" }));
+    EXPECT_EQ (processor.presetLibrary.favourites, juce::StringArray ({ "U:Inspired 7" }));
 }
 
 TEST_F (UserPresetOperations, SavingTwiceUnderOneNameKeepsOneEntry)
@@ -111,7 +111,7 @@ TEST_F (UserPresetOperations, SavingTwiceUnderOneNameKeepsOneEntry)
     const auto f = factoryCount();
 
     ASSERT_TRUE (processor.saveUserPreset (presetFolder().getChildFile ("Pad"), "Pad", "User"));
-    ASSERT_EQ (processor.userPresets.size(), 1u);
+    ASSERT_EQ (processor.presetLibrary.userPresets.size(), 1u);
     EXPECT_EQ (processor.currentPresetIndex, f);
     EXPECT_FALSE (processor.currentPresetIsFactory);
     EXPECT_EQ (processor.currentPresetName, "Pad");
@@ -125,11 +125,11 @@ TEST_F (UserPresetOperations, SavingTwiceUnderOneNameKeepsOneEntry)
     processor.setFloatParameter ("cutoff", 1500.0f);
     processor.updatePatchFromParameters();
     ASSERT_TRUE (processor.saveUserPreset (presetFolder().getChildFile ("Pad.qvpreset"), "Pad", "User"));
-    ASSERT_EQ (processor.userPresets.size(), 2u);
+    ASSERT_EQ (processor.presetLibrary.userPresets.size(), 2u);
     EXPECT_EQ (processor.currentPresetIndex, f);
-    EXPECT_EQ (processor.userPresets[0].name, "Pad");
-    EXPECT_EQ (processor.userPresets[0].cutoff, 1500.0f);
-    EXPECT_EQ (processor.userPresets[1].name, "Other");
+    EXPECT_EQ (processor.presetLibrary.userPresets[0].name, "Pad");
+    EXPECT_EQ (processor.presetLibrary.userPresets[0].cutoff, 1500.0f);
+    EXPECT_EQ (processor.presetLibrary.userPresets[1].name, "Other");
 
     const auto reread = PresetFile::readPresetFile (presetFolder().getChildFile ("Pad.qvpreset"));
     ASSERT_TRUE (reread.has_value());
@@ -206,11 +206,11 @@ TEST_F (UserPresetOperations, SavedPresetIsFoundByANewInstancesScan)
     ASSERT_TRUE (processor.saveUserPreset (presetFolder().getChildFile ("Shared Pad"), "Shared Pad", "User"));
 
     NimbrelAudioProcessor next;
-    next.scanUserPresets();
-    ASSERT_EQ (next.userPresets.size(), 1u);
-    EXPECT_EQ (next.userPresets[0].name, "Shared Pad");
-    EXPECT_EQ (next.userPresets[0].category, "User");
-    EXPECT_EQ (next.userPresets[0].cutoff, 2100.0f);
+    next.presetLibrary.scanUserPresets();
+    ASSERT_EQ (next.presetLibrary.userPresets.size(), 1u);
+    EXPECT_EQ (next.presetLibrary.userPresets[0].name, "Shared Pad");
+    EXPECT_EQ (next.presetLibrary.userPresets[0].category, "User");
+    EXPECT_EQ (next.presetLibrary.userPresets[0].cutoff, 2100.0f);
     EXPECT_TRUE (next.getPresetNamesForCategory ("User").contains ("Shared Pad"));
 }
 
@@ -222,7 +222,7 @@ TEST_F (UserPresetOperations, ImportAppliesTheFileWithoutCopyingIt)
 
     const auto f = factoryCount();
     ASSERT_TRUE (processor.importPresetFile (elsewhere));
-    ASSERT_EQ (processor.userPresets.size(), 1u);
+    ASSERT_EQ (processor.presetLibrary.userPresets.size(), 1u);
     EXPECT_EQ (processor.currentPresetIndex, f);
     EXPECT_FALSE (processor.currentPresetIsFactory);
     EXPECT_EQ (processor.currentPresetName, "Imported");
@@ -233,13 +233,13 @@ TEST_F (UserPresetOperations, ImportAppliesTheFileWithoutCopyingIt)
     // Importing a file of the same name again replaces the entry.
     ASSERT_TRUE (elsewhere.replaceWithText ("<NIMBREL_PRESET name=\"Imported\" cutoff=\"950\"/>"));
     ASSERT_TRUE (processor.importPresetFile (elsewhere));
-    ASSERT_EQ (processor.userPresets.size(), 1u);
-    EXPECT_EQ (processor.userPresets[0].cutoff, 950.0f);
+    ASSERT_EQ (processor.presetLibrary.userPresets.size(), 1u);
+    EXPECT_EQ (processor.presetLibrary.userPresets[0].cutoff, 950.0f);
     EXPECT_EQ (processor.currentPresetCategory, "User");
 
     NimbrelAudioProcessor next;
-    next.scanUserPresets();
-    EXPECT_TRUE (next.userPresets.empty());
+    next.presetLibrary.scanUserPresets();
+    EXPECT_TRUE (next.presetLibrary.userPresets.empty());
 }
 
 TEST_F (UserPresetOperations, RefusedImportsChangeNothing)
@@ -370,10 +370,10 @@ TEST_F (UserPresetOperations, UnwritableFavouritesKeepTheChangeInMemory)
 
     const auto key = "F:" + processor.currentPresetName;
     EXPECT_TRUE (processor.toggleCurrentPresetFavourite());
-    EXPECT_EQ (processor.favourites, juce::StringArray (key));
+    EXPECT_EQ (processor.presetLibrary.favourites, juce::StringArray (key));
     EXPECT_TRUE (processor.isCurrentPresetFavourite());
     EXPECT_EQ (fileText (folder), "in the way");
 
     EXPECT_FALSE (processor.toggleCurrentPresetFavourite());
-    EXPECT_TRUE (processor.favourites.isEmpty());
+    EXPECT_TRUE (processor.presetLibrary.favourites.isEmpty());
 }

@@ -18,7 +18,7 @@ struct RenderFixture
 {
     explicit RenderFixture (double rate = testRate, int block = testBlock)
     {
-        processor.millisecondCounter = &driver::fixedMillisecondCounter;
+        processor.engine.millisecondCounter = &driver::fixedMillisecondCounter;
         driver::resetToDefaultSound (processor);
         processor.prepareToPlay (rate, block);
     }
@@ -68,7 +68,7 @@ TEST (VoiceRendererUnison, EffectiveUnisonByModeAndLoad)
     };
 
     for (const auto& c : cases)
-        EXPECT_EQ (NimbrelAudioProcessor::computeEffectiveUnison (c.unisonVoices, c.orvast, c.activeVoices), c.expected)
+        EXPECT_EQ (VoicePool::computeEffectiveUnison (c.unisonVoices, c.orvast, c.activeVoices), c.expected)
             << c.unisonVoices << " copies, " << (c.orvast ? "Orvast" : "normal") << ", " << c.activeVoices << " voices";
 }
 
@@ -94,19 +94,19 @@ TEST (VoiceRendererUnison, CopiesSpreadInTwelfthsOfACent)
         processor.currentPatch.osc1Fine = 3.0f;
         processor.currentPatch.osc2Fine = -5.0f;
         processor.currentPatch.osc2Coarse = 7;
-        processor.noteOn (57, 0.8f);
-        auto& voice = processor.voices[0];
+        processor.engine.voicePool.noteOn (57, 0.8f, processor.currentPatch);
+        auto& voice = processor.engine.voicePool.voices[0];
         ASSERT_TRUE (voice.active);
 
         MacroSnapshot snapshot;
         snapshot.orvastMode = c.orvast;
         snapshot.effectiveSpread = c.spread;
         snapshot.tone = 0.8f;
-        const auto constants = processor.computeVoiceRenderConstants (snapshot, 1);
+        const auto constants = processor.engine.voicePool.computeVoiceRenderConstants (snapshot, processor.currentPatch, 1, processor.engine.modulators.computeModulatorSetup (snapshot, processor.currentPatch));
         ASSERT_EQ (constants.unison, c.expectedCopies);
 
         // With every modulator at rest the pitch offset is 0.
-        processor.runControlTick (voice, snapshot, constants, ModulatorFrame {}, 0.0f);
+        processor.engine.voicePool.runControlTick (voice, snapshot, processor.currentPatch, constants, ModulatorFrame {}, 0.0f);
 
         const auto base = voice.frequency * 2.0 * juce::MathConstants<double>::pi / testRate;
         for (int j = 0; j < SynthVoice::maxUnison; ++j)
@@ -146,18 +146,18 @@ TEST (VoiceRendererControlPath, CutoffFollowsKeyTrackAndLfo2WhateverItsSwitch)
         processor.currentPatch.lfo2Depth = 0.0f;
         processor.currentPatch.velocityToFilter = 0.0f;
         processor.currentPatch.cutoff = 1000.0f;
-        processor.noteOn (note, 1.0f);
-        auto& voice = processor.voices[0];
+        processor.engine.voicePool.noteOn (note, 1.0f, processor.currentPatch);
+        auto& voice = processor.engine.voicePool.voices[0];
         voice.cutoffVariation = 0.0f;
         voice.env2Follower = 0.0f;
         voice.env3Smoothed = 0.0f;
         voice.cutoff = 20.0f;
 
         MacroSnapshot snapshot;
-        const auto constants = processor.computeVoiceRenderConstants (snapshot, 1);
+        const auto constants = processor.engine.voicePool.computeVoiceRenderConstants (snapshot, processor.currentPatch, 1, processor.engine.modulators.computeModulatorSetup (snapshot, processor.currentPatch));
         ModulatorFrame frame;
         frame.lfo2Value = lfo2Value;
-        processor.runControlTick (voice, snapshot, constants, frame, 0.0f);
+        processor.engine.voicePool.runControlTick (voice, snapshot, processor.currentPatch, constants, frame, 0.0f);
 
         // One smoothing step from 20 Hz: the target is recovered from the step.
         return 20.0f + (voice.cutoff - 20.0f) / 0.0065f;
@@ -181,16 +181,16 @@ TEST (VoiceRendererControlPath, FilterCoefficientsStayBelowNyquist)
         RenderFixture fixture (22050.0, 256);
         auto& processor = fixture.processor;
         processor.currentPatch.cutoff = 20000.0f;
-        processor.noteOn (96, 1.0f);
-        auto& voice = processor.voices[0];
+        processor.engine.voicePool.noteOn (96, 1.0f, processor.currentPatch);
+        auto& voice = processor.engine.voicePool.voices[0];
         voice.cutoff = 20000.0f;
 
         MacroSnapshot snapshot;
         snapshot.orvastMode = orvast;
         snapshot.aetherMod = 1.0f;
         snapshot.toneBipolar = 1.0f;
-        const auto constants = processor.computeVoiceRenderConstants (snapshot, 1);
-        processor.runControlTick (voice, snapshot, constants, ModulatorFrame {}, 1.0f);
+        const auto constants = processor.engine.voicePool.computeVoiceRenderConstants (snapshot, processor.currentPatch, 1, processor.engine.modulators.computeModulatorSetup (snapshot, processor.currentPatch));
+        processor.engine.voicePool.runControlTick (voice, snapshot, processor.currentPatch, constants, ModulatorFrame {}, 1.0f);
 
         EXPECT_EQ (voice.cutoff, 20000.0f);
         EXPECT_LE (voice.filter1.getCutoffFrequency(), (float) (0.49 * 22050.0) + 0.01f);
@@ -215,7 +215,7 @@ TEST (VoiceRendererEconomy, FourteenVoicesFreezeTheFullPathThirteenDoNot)
     RenderFixture fixture;
     auto& processor = fixture.processor;
     fixture.play (chord (13));
-    ASSERT_EQ (processor.countActiveVoices(), 13);
+    ASSERT_EQ (processor.engine.voicePool.countActiveVoices(), 13);
 
     struct Probe
     {
@@ -226,8 +226,8 @@ TEST (VoiceRendererEconomy, FourteenVoicesFreezeTheFullPathThirteenDoNot)
 
     auto probe = [&processor]
     {
-        const auto& v = processor.voices[0];
-        return Probe { v.osc1Phases[0], v.corePhase, v.cutoff, v.textureSum, processor.effectiveUnison };
+        const auto& v = processor.engine.voicePool.voices[0];
+        return Probe { v.osc1Phases[0], v.corePhase, v.cutoff, v.textureSum, processor.engine.voicePool.effectiveUnison };
     };
 
     // 13 voices: oscillators, filters and layers all move.
@@ -241,7 +241,7 @@ TEST (VoiceRendererEconomy, FourteenVoicesFreezeTheFullPathThirteenDoNot)
 
     // The 14th voice: from the next stretch on, plain sines only.
     fixture.play ({ 90 });
-    ASSERT_EQ (processor.countActiveVoices(), 14);
+    ASSERT_EQ (processor.engine.voicePool.countActiveVoices(), 14);
     before = probe();
     driver::renderBlock (processor, testBlock);
     after = probe();
@@ -251,8 +251,8 @@ TEST (VoiceRendererEconomy, FourteenVoicesFreezeTheFullPathThirteenDoNot)
     EXPECT_EQ (after.unison, 1);
 
     // Back below 14: the full path resumes.
-    processor.voices[13].reset();
-    ASSERT_EQ (processor.countActiveVoices(), 13);
+    processor.engine.voicePool.voices[13].reset();
+    ASSERT_EQ (processor.engine.voicePool.countActiveVoices(), 13);
     before = probe();
     driver::renderBlock (processor, testBlock);
     after = probe();
@@ -317,16 +317,16 @@ TEST (VoiceRendererStretches, EmptyViewAdvancesNothing)
     auto& processor = fixture.processor;
     fixture.play ({ 60 });
 
-    const auto lfoPhase = processor.lfo1Phase;
-    const auto voicePhase = processor.voices[0].osc1Phases[0];
+    const auto lfoPhase = processor.engine.modulators.lfo1Phase;
+    const auto voicePhase = processor.engine.voicePool.voices[0].osc1Phases[0];
 
     juce::AudioBuffer<float> empty (2, 0);
-    processor.renderVoices (empty);
+    processor.engine.renderVoices (empty, processor.currentPatch, processor.computeMacroSnapshot());
     juce::AudioBuffer<float> noChannels (0, 64);
-    processor.renderVoices (noChannels);
+    processor.engine.renderVoices (noChannels, processor.currentPatch, processor.computeMacroSnapshot());
 
-    EXPECT_EQ (processor.lfo1Phase, lfoPhase);
-    EXPECT_EQ (processor.voices[0].osc1Phases[0], voicePhase);
+    EXPECT_EQ (processor.engine.modulators.lfo1Phase, lfoPhase);
+    EXPECT_EQ (processor.engine.voicePool.voices[0].osc1Phases[0], voicePhase);
 }
 
 //==============================================================================
@@ -342,17 +342,17 @@ TEST (VoiceRendererRetirement, HeldVoicesStayReleasedVoicesRetire)
     driver::setParameter (processor, "sustain", 0.0f);
     for (int b = 0; b < 20; ++b)
         driver::renderBlock (processor, testBlock);
-    EXPECT_TRUE (processor.voices[0].active);
+    EXPECT_TRUE (processor.engine.voicePool.voices[0].active);
 
     juce::MidiBuffer midi;
     midi.addEvent (driver::noteOffMessage (60), 0);
     driver::renderBlock (processor, testBlock, midi);
 
-    for (int b = 0; b < 400 && processor.voices[0].active; ++b)
+    for (int b = 0; b < 400 && processor.engine.voicePool.voices[0].active; ++b)
         driver::renderBlock (processor, testBlock);
 
-    EXPECT_FALSE (processor.voices[0].active);
-    EXPECT_EQ (processor.voices[0].note, -1);
+    EXPECT_FALSE (processor.engine.voicePool.voices[0].active);
+    EXPECT_EQ (processor.engine.voicePool.voices[0].note, -1);
 }
 
 //==============================================================================
@@ -365,7 +365,7 @@ TEST (VoiceRendererOutput, FiniteAtEverySampleRateInBothModes)
             SCOPED_TRACE (juce::String (rate) + (orvast ? " Hz, Orvast" : " Hz, normal"));
             ScopedTempHome home;
             NimbrelAudioProcessor processor;
-            processor.millisecondCounter = &driver::fixedMillisecondCounter;
+            processor.engine.millisecondCounter = &driver::fixedMillisecondCounter;
             driver::resetToDefaultSound (processor);
 
             // A harsh corner: every macro up, resonant, bright, fast modulation.

@@ -2,8 +2,7 @@
 
 #include "engine/noise/PinkNoise.h"
 #include "engine/noise/Xorshift.h"
-#include "processor/NimbrelAudioProcessor.h"
-#include "support/TestHome.h"
+#include "engine/noise/NoiseSource.h"
 
 namespace
 {
@@ -107,25 +106,24 @@ class NoiseSourceTest : public ::testing::Test
 protected:
     void SetUp() override
     {
-        processor.currentPatch = PresetRecord {};
-        processor.noiseFilter.prepare ({ 48000.0, 256, 1 });
-        processor.noiseFilter.setType (juce::dsp::StateVariableTPTFilterType::lowpass);
-        processor.noiseFilter.setCutoffFrequency (9000.0f);
-        processor.noiseFilter.setResonance (0.7f);
+        noise.noiseFilter.prepare ({ 48000.0, 256, 1 });
+        noise.noiseFilter.setType (juce::dsp::StateVariableTPTFilterType::lowpass);
+        noise.noiseFilter.setCutoffFrequency (9000.0f);
+        noise.noiseFilter.setResonance (0.7f);
     }
 
-    ScopedTempHome home;
-    NimbrelAudioProcessor processor;
+    PresetRecord patch;
+    NoiseSource noise;
 };
 
 TEST_F (NoiseSourceTest, PinkNoiseAdvancesTheStateOnce)
 {
-    auto expectedState = processor.noiseState;
+    auto expectedState = noise.noiseState;
     nextXorshiftBipolar (expectedState);
 
-    const auto y = processor.nextPinkNoise();
-    EXPECT_EQ (processor.noiseState, expectedState);
-    EXPECT_NE (processor.pinkState[0], 0.0f);
+    const auto y = noise.nextPinkNoise();
+    EXPECT_EQ (noise.noiseState, expectedState);
+    EXPECT_NE (noise.pinkState[0], 0.0f);
     EXPECT_LE (std::abs (y), 1.0f);
 }
 
@@ -146,52 +144,52 @@ TEST_F (NoiseSourceTest, EachMixDrawsOnlyWhenOn)
 
     for (const auto& c : cases)
     {
-        processor.currentPatch.whiteNoiseMix = c.white;
-        processor.currentPatch.pinkNoiseMix = c.pink;
+        patch.whiteNoiseMix = c.white;
+        patch.pinkNoiseMix = c.pink;
 
-        auto expectedState = processor.noiseState;
+        auto expectedState = noise.noiseState;
         for (int i = 0; i < c.draws; ++i)
             nextXorshiftBipolar (expectedState);
 
-        processor.nextNoiseSample();
-        EXPECT_EQ (processor.noiseState, expectedState) << c.white << " " << c.pink;
+        noise.nextNoiseSample (patch);
+        EXPECT_EQ (noise.noiseState, expectedState) << c.white << " " << c.pink;
     }
 }
 
 TEST_F (NoiseSourceTest, BothMixesOffAdvanceNothing)
 {
-    processor.currentPatch.whiteNoiseMix = 0.5f;
+    patch.whiteNoiseMix = 0.5f;
     for (int i = 0; i < 64; ++i)
-        processor.nextNoiseSample();
+        noise.nextNoiseSample (patch);
 
-    const auto state = processor.noiseState;
-    const auto pink = processor.pinkState;
-    auto twin = processor.noiseFilter;
+    const auto state = noise.noiseState;
+    const auto pink = noise.pinkState;
+    auto twin = noise.noiseFilter;
 
-    processor.currentPatch.whiteNoiseMix = 0.0f;
-    processor.currentPatch.pinkNoiseMix = 0.00001f;
+    patch.whiteNoiseMix = 0.0f;
+    patch.pinkNoiseMix = 0.00001f;
     for (int i = 0; i < 16; ++i)
-        EXPECT_EQ (processor.nextNoiseSample(), 0.0f);
+        EXPECT_EQ (noise.nextNoiseSample (patch), 0.0f);
 
-    EXPECT_EQ (processor.noiseState, state);
-    EXPECT_EQ (processor.pinkState, pink);
+    EXPECT_EQ (noise.noiseState, state);
+    EXPECT_EQ (noise.pinkState, pink);
 
     // The filter kept its state: it rings out exactly like an untouched copy.
     for (int i = 0; i < 8; ++i)
-        EXPECT_EQ (processor.noiseFilter.processSample (0, 0.0f), twin.processSample (0, 0.0f)) << i;
+        EXPECT_EQ (noise.noiseFilter.processSample (0, 0.0f), twin.processSample (0, 0.0f)) << i;
 }
 
 TEST_F (NoiseSourceTest, OutputIsLimitedEvenWithAnOversizedColour)
 {
-    processor.currentPatch.whiteNoiseMix = 1.0f;
-    processor.currentPatch.pinkNoiseMix = 1.0f;
-    processor.currentPatch.noiseColor = 40.0f; // preset files are not range-checked
-    processor.noiseFilter.setCutoffFrequency (20000.0f);
+    patch.whiteNoiseMix = 1.0f;
+    patch.pinkNoiseMix = 1.0f;
+    patch.noiseColor = 40.0f; // preset files are not range-checked
+    noise.noiseFilter.setCutoffFrequency (20000.0f);
 
     bool reachedLimit = false;
     for (int i = 0; i < 4800; ++i)
     {
-        const auto y = processor.nextNoiseSample();
+        const auto y = noise.nextNoiseSample (patch);
         ASSERT_LE (std::abs (y), 1.0f);
         reachedLimit = reachedLimit || std::abs (y) == 1.0f;
     }
@@ -201,21 +199,21 @@ TEST_F (NoiseSourceTest, OutputIsLimitedEvenWithAnOversizedColour)
 TEST_F (NoiseSourceTest, ColourScalesTheLevelIntoTheFilter)
 {
     // Same generator state, colour 0 versus 1: the input gain goes from 0.25 to 1.75.
-    processor.currentPatch.whiteNoiseMix = 0.2f;
-    processor.currentPatch.pinkNoiseMix = 0.0f;
+    patch.whiteNoiseMix = 0.2f;
+    patch.pinkNoiseMix = 0.0f;
 
-    const auto startState = processor.noiseState;
-    const auto startFilter = processor.noiseFilter;
+    const auto startState = noise.noiseState;
+    const auto startFilter = noise.noiseFilter;
 
-    processor.currentPatch.noiseColor = 0.0f;
+    patch.noiseColor = 0.0f;
     std::vector<float> low;
     for (int i = 0; i < 32; ++i)
-        low.push_back (processor.nextNoiseSample());
+        low.push_back (noise.nextNoiseSample (patch));
 
-    processor.noiseState = startState;
-    processor.noiseFilter = startFilter;
-    processor.currentPatch.noiseColor = 1.0f;
+    noise.noiseState = startState;
+    noise.noiseFilter = startFilter;
+    patch.noiseColor = 1.0f;
     for (int i = 0; i < 32; ++i)
-        EXPECT_NEAR (processor.nextNoiseSample(), low[(size_t) i] * 7.0f, 1.0e-5f) << i;
+        EXPECT_NEAR (noise.nextNoiseSample (patch), low[(size_t) i] * 7.0f, 1.0e-5f) << i;
 }
 } // namespace

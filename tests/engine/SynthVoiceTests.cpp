@@ -2,9 +2,8 @@
 
 #include "engine/Phase.h"
 #include "engine/voice/SynthVoice.h"
-#include "processor/NimbrelAudioProcessor.h"
+#include "engine/voice/VoicePool.h"
 #include "support/AllocationCounter.h"
-#include "support/TestHome.h"
 #include "support/VoiceComparison.h"
 
 #include <cmath>
@@ -251,29 +250,29 @@ TEST (SynthVoice, StartDrawsAreDeterminedBySeed)
         { 0x7fffffffffffll, 2.5f, 0.6f }, // variation above 1 acts as 1
     };
 
-    ScopedTempHome home;
-    NimbrelAudioProcessor processor;
+    PresetRecord patch;
+    VoicePool pool;
 
     for (const auto& c : cases)
     {
         SCOPED_TRACE (c.seed);
-        for (auto& v : processor.voices)
+        for (auto& v : pool.voices)
             v.reset();
 
-        processor.currentPatch = PresetRecord {};
-        processor.currentPatch.voiceVariation = c.voiceVariation;
-        processor.currentPatch.aether = c.aether;
-        processor.currentPatch.unisonRandomPhaseEnabled = true;
-        processor.voiceRandom.setSeed (c.seed);
-        processor.noteOn (62, 0.9f);
+        patch = PresetRecord {};
+        patch.voiceVariation = c.voiceVariation;
+        patch.aether = c.aether;
+        patch.unisonRandomPhaseEnabled = true;
+        pool.voiceRandom.setSeed (c.seed);
+        pool.noteOn (62, 0.9f, patch);
 
-        const auto& voice = processor.voices[0];
+        const auto& voice = pool.voices[0];
         ASSERT_TRUE (voice.active);
 
         juce::Random counted (c.seed);
         for (int i = 0; i < drawsPerStart; ++i)
             counted.nextInt();
-        EXPECT_EQ (processor.voiceRandom.getSeed(), counted.getSeed());
+        EXPECT_EQ (pool.voiceRandom.getSeed(), counted.getSeed());
 
         juce::Random r (c.seed);
         auto d = [&r] { return juce::MathConstants<double>::twoPi * r.nextDouble(); };
@@ -316,7 +315,7 @@ TEST (SynthVoice, StartDrawsAreDeterminedBySeed)
         EXPECT_EQ (voice.slowDrift, bipolar());
         EXPECT_EQ (voice.slowDriftTarget, bipolar());
 
-        EXPECT_EQ (r.getSeed(), processor.voiceRandom.getSeed());
+        EXPECT_EQ (r.getSeed(), pool.voiceRandom.getSeed());
 
         // With no variation the voice keeps only the small base spread.
         if (c.voiceVariation == 0.0f)

@@ -1,8 +1,7 @@
 #include <gtest/gtest.h>
 
-#include "processor/NimbrelAudioProcessor.h"
+#include "engine/voice/VoicePool.h"
 #include "support/AllocationCounter.h"
-#include "support/TestHome.h"
 
 #include <cmath>
 #include <vector>
@@ -14,8 +13,8 @@ class VoiceAllocationTest : public ::testing::Test
 protected:
     void SetUp() override
     {
-        processor.currentPatch = PresetRecord {};
-        for (auto& voice : processor.voices)
+        patch = PresetRecord {};
+        for (auto& voice : pool.voices)
             voice.reset();
     }
 
@@ -24,8 +23,8 @@ protected:
     {
         for (int i = 0; i < count; ++i)
         {
-            processor.noteOn (30 + i, 0.8f);
-            processor.voices[(size_t) i].level = 0.5f;
+            pool.noteOn (30 + i, 0.8f, patch);
+            pool.voices[(size_t) i].level = 0.5f;
         }
     }
 
@@ -40,45 +39,45 @@ protected:
 
     int voiceIndexOf (int note) const
     {
-        for (size_t i = 0; i < processor.voices.size(); ++i)
-            if (processor.voices[i].active && processor.voices[i].note == note)
+        for (size_t i = 0; i < pool.voices.size(); ++i)
+            if (pool.voices[i].active && pool.voices[i].note == note)
                 return (int) i;
         return -1;
     }
 
-    ScopedTempHome home;
-    NimbrelAudioProcessor processor;
+    PresetRecord patch;
+    VoicePool pool;
 };
 
 TEST_F (VoiceAllocationTest, FreeVoicesAreTakenInPoolOrder)
 {
-    processor.noteOn (60, 1.0f);
-    processor.noteOn (64, 1.0f);
+    pool.noteOn (60, 1.0f, patch);
+    pool.noteOn (64, 1.0f, patch);
     EXPECT_EQ (voiceIndexOf (60), 0);
     EXPECT_EQ (voiceIndexOf (64), 1);
 
-    processor.voices[0].reset();
-    processor.noteOn (67, 1.0f);
+    pool.voices[0].reset();
+    pool.noteOn (67, 1.0f, patch);
     EXPECT_EQ (voiceIndexOf (67), 0);
 }
 
 TEST_F (VoiceAllocationTest, ANoteIsDroppedWhenEveryVoiceIsHeld)
 {
-    holdVoices (NimbrelAudioProcessor::numVoices);
-    const auto seedBefore = processor.voiceRandom.getSeed();
+    holdVoices (VoicePool::numVoices);
+    const auto seedBefore = pool.voiceRandom.getSeed();
 
-    std::vector<SynthVoice> before (processor.voices.begin(), processor.voices.end());
-    processor.noteOn (100, 1.0f);
+    std::vector<SynthVoice> before (pool.voices.begin(), pool.voices.end());
+    pool.noteOn (100, 1.0f, patch);
 
     EXPECT_EQ (voiceIndexOf (100), -1);
-    EXPECT_EQ (processor.voiceRandom.getSeed(), seedBefore) << "a dropped note must not draw";
+    EXPECT_EQ (pool.voiceRandom.getSeed(), seedBefore) << "a dropped note must not draw";
 
     for (size_t i = 0; i < before.size(); ++i)
     {
-        EXPECT_EQ (processor.voices[i].note, before[i].note) << i;
-        EXPECT_EQ (processor.voices[i].corePhase, before[i].corePhase) << i;
-        EXPECT_EQ (processor.voices[i].level, before[i].level) << i;
-        EXPECT_TRUE (processor.voices[i].gate) << i;
+        EXPECT_EQ (pool.voices[i].note, before[i].note) << i;
+        EXPECT_EQ (pool.voices[i].corePhase, before[i].corePhase) << i;
+        EXPECT_EQ (pool.voices[i].level, before[i].level) << i;
+        EXPECT_TRUE (pool.voices[i].gate) << i;
     }
 }
 
@@ -110,11 +109,11 @@ TEST_F (VoiceAllocationTest, TheQuietestReleasedVoiceIsStolen)
     {
         SCOPED_TRACE (c.what);
         SetUp();
-        holdVoices (NimbrelAudioProcessor::numVoices);
+        holdVoices (VoicePool::numVoices);
 
         for (const auto& g : c.letGo)
         {
-            auto& voice = processor.voices[(size_t) g.index];
+            auto& voice = pool.voices[(size_t) g.index];
             if (g.releasedFlag)
                 voice.release();
             else
@@ -122,15 +121,15 @@ TEST_F (VoiceAllocationTest, TheQuietestReleasedVoiceIsStolen)
             voice.level = g.level;
         }
 
-        processor.noteOn (100, 1.0f);
+        pool.noteOn (100, 1.0f, patch);
         EXPECT_EQ (voiceIndexOf (100), c.expected);
 
         // Every other voice keeps its note.
-        for (int i = 0; i < NimbrelAudioProcessor::numVoices; ++i)
+        for (int i = 0; i < VoicePool::numVoices; ++i)
         {
             if (i != c.expected)
             {
-                EXPECT_EQ (processor.voices[(size_t) i].note, 30 + i) << i;
+                EXPECT_EQ (pool.voices[(size_t) i].note, 30 + i) << i;
             }
         }
     }
@@ -138,31 +137,31 @@ TEST_F (VoiceAllocationTest, TheQuietestReleasedVoiceIsStolen)
 
 TEST_F (VoiceAllocationTest, SilentReleasedVoicesAreRetiredBeforeTheChoice)
 {
-    holdVoices (NimbrelAudioProcessor::numVoices);
+    holdVoices (VoicePool::numVoices);
 
     // Voice 2 is released but still audible; voices 5 and 17 have died away.
-    processor.voices[2].release();
-    processor.voices[2].level = 0.3f;
+    pool.voices[2].release();
+    pool.voices[2].level = 0.3f;
     for (size_t i : { 5u, 17u })
     {
-        processor.voices[i].release();
-        processor.voices[i].level = 0.0004f;
-        processor.voices[i].dcOutput = 0.5f;
+        pool.voices[i].release();
+        pool.voices[i].level = 0.0004f;
+        pool.voices[i].dcOutput = 0.5f;
     }
 
-    processor.noteOn (100, 1.0f);
+    pool.noteOn (100, 1.0f, patch);
 
     EXPECT_EQ (voiceIndexOf (100), 5) << "the retired voice counts as free";
-    EXPECT_EQ (processor.voices[5].stealOffset, 0.0f) << "a free voice carries nothing over";
-    EXPECT_FALSE (processor.voices[17].active) << "every silent released voice is retired";
-    EXPECT_TRUE (processor.voices[2].active);
-    EXPECT_EQ (processor.voices[2].note, 32);
+    EXPECT_EQ (pool.voices[5].stealOffset, 0.0f) << "a free voice carries nothing over";
+    EXPECT_FALSE (pool.voices[17].active) << "every silent released voice is retired";
+    EXPECT_TRUE (pool.voices[2].active);
+    EXPECT_EQ (pool.voices[2].note, 32);
 
     // A held voice is never retired, however quiet.
-    processor.voices[8].level = 0.0f;
-    processor.noteOn (101, 1.0f);
-    EXPECT_TRUE (processor.voices[8].active);
-    EXPECT_EQ (processor.voices[8].note, 38);
+    pool.voices[8].level = 0.0f;
+    pool.noteOn (101, 1.0f, patch);
+    EXPECT_TRUE (pool.voices[8].active);
+    EXPECT_EQ (pool.voices[8].note, 38);
 }
 
 TEST_F (VoiceAllocationTest, AStolenVoiceCarriesItsLastSampleOver)
@@ -185,15 +184,15 @@ TEST_F (VoiceAllocationTest, AStolenVoiceCarriesItsLastSampleOver)
     {
         SCOPED_TRACE (c.lastOutput);
         SetUp();
-        holdVoices (NimbrelAudioProcessor::numVoices);
+        holdVoices (VoicePool::numVoices);
 
-        auto& voice = processor.voices[4];
+        auto& voice = pool.voices[4];
         voice.release();
         voice.dcOutput = c.lastOutput;
         if (! c.active)
             voice.active = false;
 
-        processor.noteOn (100, 1.0f);
+        pool.noteOn (100, 1.0f, patch);
         ASSERT_EQ (voiceIndexOf (100), 4);
         EXPECT_EQ (voice.stealOffset, c.expected);
         EXPECT_EQ (voice.dcOutput, 0.0f);
@@ -202,7 +201,6 @@ TEST_F (VoiceAllocationTest, AStolenVoiceCarriesItsLastSampleOver)
 
 TEST_F (VoiceAllocationTest, NoteOnCopiesThePatch)
 {
-    auto& patch = processor.currentPatch;
     patch.attack = 2.0f;
     patch.decay = 0.4f;
     patch.sustain = 0.3f;
@@ -219,8 +217,8 @@ TEST_F (VoiceAllocationTest, NoteOnCopiesThePatch)
     patch.cutoff = 1234.0f;
     patch.resonance = 0.9f;
 
-    processor.noteOn (60, 1.0f);
-    const auto& voice = processor.voices[0];
+    pool.noteOn (60, 1.0f, patch);
+    const auto& voice = pool.voices[0];
 
     expectSame (voice.ampParameters, { 2.0f, 0.4f, 0.3f, 6.0f }, "amp copy");
     expectSame (voice.env2Parameters, { 0.001f, 18.0f, 1.0f, 24.0f }, "env2 copy");
@@ -257,20 +255,20 @@ TEST_F (VoiceAllocationTest, UnisonPhasesFanOutWhenNotRandom)
 
         // The same seed with random phases gives the phases the fan-out must leave alone.
         SetUp();
-        processor.currentPatch.unisonVoices = c.unisonVoices;
-        processor.currentPatch.unisonPhaseWidth = c.width;
-        processor.voiceRandom.setSeed (42);
-        processor.noteOn (60, 1.0f);
-        const auto randomPhases1 = processor.voices[0].osc1Phases;
-        const auto randomPhases2 = processor.voices[0].osc2Phases;
+        patch.unisonVoices = c.unisonVoices;
+        patch.unisonPhaseWidth = c.width;
+        pool.voiceRandom.setSeed (42);
+        pool.noteOn (60, 1.0f, patch);
+        const auto randomPhases1 = pool.voices[0].osc1Phases;
+        const auto randomPhases2 = pool.voices[0].osc2Phases;
 
         SetUp();
-        processor.currentPatch.unisonVoices = c.unisonVoices;
-        processor.currentPatch.unisonPhaseWidth = c.width;
-        processor.currentPatch.unisonRandomPhaseEnabled = false;
-        processor.voiceRandom.setSeed (42);
-        processor.noteOn (60, 1.0f);
-        const auto& voice = processor.voices[0];
+        patch.unisonVoices = c.unisonVoices;
+        patch.unisonPhaseWidth = c.width;
+        patch.unisonRandomPhaseEnabled = false;
+        pool.voiceRandom.setSeed (42);
+        pool.noteOn (60, 1.0f, patch);
+        const auto& voice = pool.voices[0];
 
         for (size_t i = 0; i < c.positions.size(); ++i)
         {
@@ -290,30 +288,30 @@ TEST_F (VoiceAllocationTest, UnisonPhasesFanOutWhenNotRandom)
 
 TEST_F (VoiceAllocationTest, NoteOffReleasesEveryVoiceOfTheNote)
 {
-    processor.noteOn (60, 1.0f);
-    processor.noteOn (62, 1.0f);
-    processor.noteOn (60, 1.0f);
-    processor.voices[0].level = 0.5f;
-    processor.voices[2].level = 0.5f;
+    pool.noteOn (60, 1.0f, patch);
+    pool.noteOn (62, 1.0f, patch);
+    pool.noteOn (60, 1.0f, patch);
+    pool.voices[0].level = 0.5f;
+    pool.voices[2].level = 0.5f;
 
-    processor.noteOff (60);
-    EXPECT_TRUE (processor.voices[0].released);
-    EXPECT_TRUE (processor.voices[2].released);
-    EXPECT_FALSE (processor.voices[0].gate);
-    EXPECT_TRUE (processor.voices[1].gate);
-    EXPECT_FALSE (processor.voices[1].released);
+    pool.noteOff (60);
+    EXPECT_TRUE (pool.voices[0].released);
+    EXPECT_TRUE (pool.voices[2].released);
+    EXPECT_FALSE (pool.voices[0].gate);
+    EXPECT_TRUE (pool.voices[1].gate);
+    EXPECT_FALSE (pool.voices[1].released);
 
     // A second note-off reaches voices already released, and inactive voices are left alone.
-    processor.voices[3].note = 60;
-    processor.noteOff (60);
-    EXPECT_TRUE (processor.voices[0].released);
-    EXPECT_FALSE (processor.voices[3].released);
+    pool.voices[3].note = 60;
+    pool.noteOff (60);
+    EXPECT_TRUE (pool.voices[0].released);
+    EXPECT_FALSE (pool.voices[3].released);
 }
 
 TEST_F (VoiceAllocationTest, NoteHandlingAllocatesNothing)
 {
     const juce::dsp::ProcessSpec spec { 48000.0, 256, 1 };
-    for (auto& voice : processor.voices)
+    for (auto& voice : pool.voices)
     {
         voice.filter1.prepare (spec);
         voice.filter2.prepare (spec);
@@ -322,11 +320,11 @@ TEST_F (VoiceAllocationTest, NoteHandlingAllocatesNothing)
     ScopedAllocationCounter counter;
     for (int i = 0; i < 40; ++i) // past 32, so voices are stolen and notes dropped
     {
-        processor.noteOn (20 + i, 0.5f);
+        pool.noteOn (20 + i, 0.5f, patch);
         if (i % 3 == 0)
-            processor.noteOff (20 + i);
+            pool.noteOff (20 + i);
     }
-    processor.noteOff (25);
+    pool.noteOff (25);
     EXPECT_EQ (counter.getAllocationCount(), 0u);
 }
 } // namespace

@@ -1,5 +1,7 @@
 #include "processor/NimbrelAudioProcessor.h"
 
+#include "presets/GeneratedPresets.h"
+
 void NimbrelAudioProcessor::applyPreset (const PresetRecord& preset)
 {
     // The whole change happens under the lock the host's wrapper holds around
@@ -15,12 +17,8 @@ void NimbrelAudioProcessor::applyPreset (const PresetRecord& preset)
     currentPresetName = preset.name;
     currentPresetCategory = preset.category;
 
-    // The seed goes in unchanged, so a record always starts its voices the same way.
-    voiceRandom.setSeed (preset.seed);
-    // The output follower starts inside the gain parameter's range: a record read from a
-    // file may hold any gain, and the follower would take about a second to come down
-    // from it, playing far above full scale until then.
-    smoothedGain = juce::jlimit (0.0f, 1.0f, preset.gain);
+    // Its voice seed, and the output follower inside the gain parameter's range.
+    engine.startRecord (preset);
 
     // Sees the record's own values, before any parameter has snapped or clamped them.
     applyPatchToEngine();
@@ -221,21 +219,41 @@ PresetRecord NimbrelAudioProcessor::capturePreset() const
 
 void NimbrelAudioProcessor::setCurrentPreset (int index)
 {
-    buildFactoryPresets();
+    const auto* record = presetLibrary.getPreset (index);
 
-    const auto numFactory = (int) factoryPresets.size();
-    const auto numUser = (int) userPresets.size();
-
-    if (index < 0 || index >= numFactory + numUser)
+    if (record == nullptr)
         return;
 
-    // applyPreset copies the record and never touches the lists, so a reference is safe.
-    const auto& record = index < numFactory ? factoryPresets[(size_t) index]
-                                            : userPresets[(size_t) (index - numFactory)];
-    applyPreset (record);
+    // applyPreset copies the record and never touches the lists, so a pointer is safe.
+    applyPreset (*record);
 
     currentPresetIndex = index;
-    currentPresetIsFactory = index < numFactory;
+    currentPresetIsFactory = index < presetLibrary.getNumFactoryPresets();
     currentPresetName = currentPatch.name;
     currentPresetCategory = currentPatch.category;
+}
+
+PresetRecord NimbrelAudioProcessor::createInspiredPreset()
+{
+    const auto seed = makeInspiredSeed (juce::Time::getMillisecondCounterHiRes(),
+                                        juce::Random::getSystemRandom().nextInt());
+    const int number = generatedPresetCounter++;
+    return generateInspiredPreset (seed, number);
+}
+
+PresetRecord NimbrelAudioProcessor::createEvolvedPreset()
+{
+    const auto captured = capturePreset();
+    const int number = generatedPresetCounter++;
+    const bool orvastMode = readBoolParameter (ParamId::orvastMode, false);
+    return evolvePreset (captured, number, orvastMode, juce::Random::getSystemRandom());
+}
+
+// The last step of construction: a new instance sounds factory preset 0, never the
+// default record it was built with.
+void NimbrelAudioProcessor::startPresetLibrary()
+{
+    presetLibrary.loadFavourites();
+    presetLibrary.scanUserPresets();
+    setCurrentPreset (0);
 }

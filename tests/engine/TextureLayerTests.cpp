@@ -7,8 +7,7 @@
 
 #include "engine/layers/TextureLayers.h"
 #include "engine/noise/Xorshift.h"
-#include "processor/NimbrelAudioProcessor.h"
-#include "support/TestHome.h"
+#include "engine/noise/NoiseSource.h"
 #include "support/TypicalSnapshot.h"
 
 namespace
@@ -396,23 +395,21 @@ TEST (TextureLayers, SlowDriftWalkDrawsOnlyWhenCloseToItsTarget)
 //==============================================================================
 TEST (TextureLayers, HissDrawsWhiteThenPinkFromTheSharedNoiseStream)
 {
-    ScopedTempHome home;
-    NimbrelAudioProcessor processor;
-    NimbrelAudioProcessor reference;
-    processor.noiseState = reference.noiseState = 0x1234567u;
+    NoiseSource noise, reference;
+    noise.noiseState = reference.noiseState = 0x1234567u;
 
     TextureGates gates;
-    EXPECT_EQ (processor.renderHissLayer (gates), 0.0f);
-    EXPECT_EQ (processor.noiseState, 0x1234567u);
+    EXPECT_EQ (noise.renderHissLayer (gates), 0.0f);
+    EXPECT_EQ (noise.noiseState, 0x1234567u);
 
     gates.hissOn = true;
     gates.hissLevel = 0.05f;
-    const auto hiss = processor.renderHissLayer (gates);
+    const auto hiss = noise.renderHissLayer (gates);
 
     const auto white = nextXorshiftBipolar (reference.noiseState);
     const auto pink = reference.nextPinkNoise();
     EXPECT_FLOAT_EQ (hiss, (0.44f * pink + 0.56f * white) * 0.05f);
-    EXPECT_EQ (processor.noiseState, reference.noiseState);
+    EXPECT_EQ (noise.noiseState, reference.noiseState);
 }
 } // namespace
 

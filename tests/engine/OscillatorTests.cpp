@@ -1,9 +1,8 @@
 #include <gtest/gtest.h>
 
 #include "engine/oscillators/OscillatorCopy.h"
-#include "processor/NimbrelAudioProcessor.h"
+#include "engine/oscillators/OscillatorRenderer.h"
 #include "support/AllocationCounter.h"
-#include "support/TestHome.h"
 
 #include <cmath>
 #include <memory>
@@ -71,9 +70,6 @@ class OscillatorRender : public ::testing::Test
 protected:
     void SetUp() override
     {
-        // Render from the default record, not from the factory preset a new instance starts on.
-        processor->currentPatch = PresetRecord {};
-        processor->effectiveUnison = 1;
         snapshot.oscBrightness = 0.55f;
         snapshot.oscWarmth = 0.35f;
         snapshot.oscEdge = 0.4f;
@@ -87,8 +83,8 @@ protected:
         increments.fill (increment);
     }
 
-    ScopedTempHome home;
-    std::unique_ptr<NimbrelAudioProcessor> processor = std::make_unique<NimbrelAudioProcessor>();
+    PresetRecord patch;
+    int unison = 1; // the stretch's copy count
     SynthVoice voice;
     MacroSnapshot snapshot;
 };
@@ -101,12 +97,12 @@ TEST_F (OscillatorRender, OneCopyIsExactlyItsValueAndTheMeanOfIdenticalCopiesMat
 
         for (int wave = 0; wave <= 4; ++wave)
         {
-            processor->currentPatch.waveType = wave;
+            patch.waveType = wave;
 
             SynthVoice single;
             setCopies (single, 0, 1.3, 0.05);
-            processor->effectiveUnison = 1;
-            const auto one = processor->renderOscillator (single, 0, 0.0f, 0.0f, snapshot);
+            unison = 1;
+            const auto one = renderOscillator (single, 0, 0.0f, 0.0f, snapshot, patch, unison);
 
             const auto expected = orvast ? orvastModeCopyValue (wave, 1.3, single.pulseWidth)
                                          : normalModeCopyValue (wave, 1.3, 0.55f, 0.35f, 0.4f, single.pulseWidth);
@@ -116,8 +112,8 @@ TEST_F (OscillatorRender, OneCopyIsExactlyItsValueAndTheMeanOfIdenticalCopiesMat
             {
                 SynthVoice many;
                 setCopies (many, 0, 1.3, 0.05);
-                processor->effectiveUnison = copies;
-                EXPECT_FLOAT_EQ (processor->renderOscillator (many, 0, 0.0f, 0.0f, snapshot), one)
+                unison = copies;
+                EXPECT_FLOAT_EQ (renderOscillator (many, 0, 0.0f, 0.0f, snapshot, patch, unison), one)
                     << "mode " << orvast << " wave " << wave << ", " << copies << " copies";
             }
         }
@@ -127,22 +123,22 @@ TEST_F (OscillatorRender, OneCopyIsExactlyItsValueAndTheMeanOfIdenticalCopiesMat
 TEST_F (OscillatorRender, MeanOfDifferentCopiesAndTheSecondOscillatorsOwnState)
 {
     snapshot.orvastMode = true;
-    processor->currentPatch.waveType = 0;     // sine
-    processor->currentPatch.osc2WaveType = 3; // ramp
-    processor->effectiveUnison = 2;
+    patch.waveType = 0;     // sine
+    patch.osc2WaveType = 3; // ramp
+    unison = 2;
 
     voice.osc1Phases[0] = pi / 2.0;
     voice.osc1Phases[1] = 0.0;
     voice.osc2Phases[0] = 0.0;
     voice.osc2Phases[1] = pi;
 
-    EXPECT_NEAR (processor->renderOscillator (voice, 0, 0.0f, 0.0f, snapshot), 0.5f, 1.0e-6f);
-    EXPECT_NEAR (processor->renderOscillator (voice, 1, 0.0f, 0.0f, snapshot), -0.5f, 1.0e-6f);
+    EXPECT_NEAR (renderOscillator (voice, 0, 0.0f, 0.0f, snapshot, patch, unison), 0.5f, 1.0e-6f);
+    EXPECT_NEAR (renderOscillator (voice, 1, 0.0f, 0.0f, snapshot, patch, unison), -0.5f, 1.0e-6f);
 }
 
 TEST_F (OscillatorRender, AdvancesOnlyItsOwnCopiesWithFullWrap)
 {
-    processor->effectiveUnison = 3;
+    unison = 3;
     voice.osc1Phases = {};
     voice.osc1Phases[0] = 1.0;
     voice.osc1Phases[1] = twoPi - 0.25;
@@ -153,7 +149,7 @@ TEST_F (OscillatorRender, AdvancesOnlyItsOwnCopiesWithFullWrap)
     voice.osc2Phases.fill (0.5);
     voice.osc2Increments.fill (0.1);
 
-    processor->renderOscillator (voice, 0, 0.0f, 0.0f, snapshot);
+    renderOscillator (voice, 0, 0.0f, 0.0f, snapshot, patch, unison);
 
     EXPECT_DOUBLE_EQ (voice.osc1Phases[0], 1.25);
     EXPECT_EQ (voice.osc1Phases[1], 0.0) << "reaching exactly 2π wraps to 0";
@@ -177,13 +173,13 @@ TEST_F (OscillatorRender, UnisonCountFallsBackToThePatchAndIsLimited)
 
     for (const auto& c : cases)
     {
-        processor->effectiveUnison = c.effective;
-        processor->currentPatch.unisonVoices = c.patchVoices;
+        unison = c.effective;
+        patch.unisonVoices = c.patchVoices;
 
         SynthVoice v;
         v.osc1Phases.fill (0.0);
         v.osc1Increments.fill (0.5);
-        processor->renderOscillator (v, 0, 0.0f, 0.0f, snapshot);
+        renderOscillator (v, 0, 0.0f, 0.0f, snapshot, patch, unison);
 
         for (int j = 0; j < SynthVoice::maxUnison; ++j)
             EXPECT_EQ (v.osc1Phases[(size_t) j], j < c.expectedCopies ? 0.5 : 0.0)
@@ -194,20 +190,19 @@ TEST_F (OscillatorRender, UnisonCountFallsBackToThePatchAndIsLimited)
 //==============================================================================
 TEST_F (OscillatorRender, PulseWidthSmootherSettlesAtItsClamp)
 {
-    auto& patch = processor->currentPatch;
     patch.waveType = 4;
     patch.pwmEnabled = false;
     patch.pulseWidth = 0.0f;
-    processor->effectiveUnison = 1;
+    unison = 1;
     setCopies (voice, 0, 0.0, 0.01);
 
     for (int i = 0; i < 20000; ++i)
-        processor->renderOscillator (voice, 0, 1.0f, 1.0f, snapshot);
+        renderOscillator (voice, 0, 1.0f, 1.0f, snapshot, patch, unison);
     EXPECT_NEAR (voice.pulseWidth, 0.05f, 1.0e-5f);
 
     patch.pulseWidth = 3.0f;
     for (int i = 0; i < 20000; ++i)
-        processor->renderOscillator (voice, 0, 1.0f, 1.0f, snapshot);
+        renderOscillator (voice, 0, 1.0f, 1.0f, snapshot, patch, unison);
     // In single precision the last steps vanish below the rounding step near 0.95.
     EXPECT_NEAR (voice.pulseWidth, 0.95f, 2.0e-5f);
 }
@@ -235,12 +230,11 @@ TEST_F (OscillatorRender, PulseWidthTargetFollowsTheRoutedLfos)
         { "both", true, 2, true, 2 | 8, 0.4f + 0.8f * 0.5f * 0.25f - 0.6f * 0.4f * 0.25f },
     };
 
-    auto& patch = processor->currentPatch;
     patch.waveType = 4;
     patch.pulseWidth = 0.4f;
     patch.lfo1Depth = 0.5f;
     patch.lfo2Depth = 0.4f;
-    processor->effectiveUnison = 3;
+    unison = 3;
 
     for (const auto& c : cases)
     {
@@ -250,7 +244,7 @@ TEST_F (OscillatorRender, PulseWidthTargetFollowsTheRoutedLfos)
         patch.lfo2Target = c.lfo2Target;
 
         SynthVoice v;
-        processor->renderOscillator (v, 0, 0.8f, -0.6f, snapshot);
+        renderOscillator (v, 0, 0.8f, -0.6f, snapshot, patch, unison);
 
         // Three copies: three smoother steps from the start value 0.5.
         auto expected = 0.5f;
@@ -262,17 +256,17 @@ TEST_F (OscillatorRender, PulseWidthTargetFollowsTheRoutedLfos)
 
 TEST_F (OscillatorRender, OnlyThePulseWidthWaveMovesTheSmoother)
 {
-    processor->currentPatch.pulseWidth = 0.1f;
-    processor->effectiveUnison = 4;
+    patch.pulseWidth = 0.1f;
+    unison = 4;
 
     for (const bool orvast : { false, true })
     {
         snapshot.orvastMode = orvast;
         for (int wave = 0; wave <= 4; ++wave)
         {
-            processor->currentPatch.waveType = wave;
+            patch.waveType = wave;
             SynthVoice v;
-            processor->renderOscillator (v, 0, 0.0f, 0.0f, snapshot);
+            renderOscillator (v, 0, 0.0f, 0.0f, snapshot, patch, unison);
             if (wave == 4)
                 EXPECT_LT (v.pulseWidth, 0.5f) << "mode " << orvast;
             else
@@ -282,7 +276,7 @@ TEST_F (OscillatorRender, OnlyThePulseWidthWaveMovesTheSmoother)
 }
 TEST_F (OscillatorRender, AllocatesNothing)
 {
-    processor->effectiveUnison = 16;
+    unison = 16;
     setCopies (voice, 0, 0.3, 0.07);
     setCopies (voice, 1, 1.1, 0.11);
     float sum = 0.0f;
@@ -293,11 +287,11 @@ TEST_F (OscillatorRender, AllocatesNothing)
         snapshot.orvastMode = orvast;
         for (int wave = -1; wave <= 5; ++wave)
         {
-            processor->currentPatch.waveType = wave;
-            processor->currentPatch.osc2WaveType = 4 - wave;
+            patch.waveType = wave;
+            patch.osc2WaveType = 4 - wave;
             for (int i = 0; i < 64; ++i)
-                sum += processor->renderOscillator (voice, 0, 0.3f, -0.2f, snapshot)
-                       + processor->renderOscillator (voice, 1, 0.3f, -0.2f, snapshot);
+                sum += renderOscillator (voice, 0, 0.3f, -0.2f, snapshot, patch, unison)
+                       + renderOscillator (voice, 1, 0.3f, -0.2f, snapshot, patch, unison);
         }
     }
     EXPECT_EQ (counter.getAllocationCount(), 0u);

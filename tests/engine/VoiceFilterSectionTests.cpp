@@ -4,9 +4,7 @@
 #include "engine/filters/RippleFilter.h"
 #include "engine/filters/VoiceFilterSection.h"
 #include "engine/noise/Xorshift.h"
-#include "processor/NimbrelAudioProcessor.h"
 #include "support/AllocationCounter.h"
-#include "support/TestHome.h"
 
 #include <cmath>
 #include <functional>
@@ -89,8 +87,6 @@ TEST (VoiceFilterPieces, RippleFirstStepAndBounds)
 class VoiceFilters : public ::testing::Test
 {
 protected:
-    void SetUp() override { processor->sampleRate = 48000.0; }
-
     /** A voice as the control tick leaves it: both filters prepared and set. */
     SynthVoice makeVoice (double rate, float cutoff, float resonance, SvfType type = SvfType::lowpass) const
     {
@@ -111,7 +107,6 @@ protected:
     /** Renders noise through the section with a given patch change and snapshot mode. */
     std::vector<float> render (bool orvast, const std::function<void (PresetRecord&)>& change, int samples = 4000)
     {
-        auto& patch = processor->currentPatch;
         patch = PresetRecord {};
         change (patch);
 
@@ -129,12 +124,12 @@ protected:
         juce::uint32 seed = 12345u;
         std::vector<float> out;
         for (int i = 0; i < samples; ++i)
-            out.push_back (processor->processVoiceFilters (voice, 0.8f * nextXorshiftBipolar (seed), snapshot, inputs));
+            out.push_back (processVoiceFilters (voice, 0.8f * nextXorshiftBipolar (seed), snapshot, inputs, patch, sampleRate));
         return out;
     }
 
-    ScopedTempHome home;
-    std::unique_ptr<NimbrelAudioProcessor> processor = std::make_unique<NimbrelAudioProcessor>();
+    PresetRecord patch;
+    double sampleRate = 48000.0;
 };
 
 TEST_F (VoiceFilters, RoutingIdentities)
@@ -194,19 +189,18 @@ TEST_F (VoiceFilters, RoutingIdentities)
 
 TEST_F (VoiceFilters, BypassReturnsTheInputUnchanged)
 {
-    processor->currentPatch.filterBypass = true;
+    patch.filterBypass = true;
     auto voice = makeVoice (48000.0, 800.0f, 1.2f);
     MacroSnapshot snapshot;
     snapshot.driveNorm = 1.0f;
 
     for (const auto x : { 0.3f, -2.5f, 7.0f })
-        EXPECT_EQ (processor->processVoiceFilters (voice, x, snapshot, {}), x);
+        EXPECT_EQ (processVoiceFilters (voice, x, snapshot, {}, patch, sampleRate), x);
 }
 
 TEST_F (VoiceFilters, NormalModeAlwaysRunsTheLowPassAndTheSaturation)
 {
     // Off and no clip: what remains is filter2 as a low-pass at 0.416 × cutoff, then the saturation.
-    auto& patch = processor->currentPatch;
     patch.filter1Mode = 0;
     patch.filter3Mode = 0;
     patch.env2Amount = 0.0f;
@@ -224,7 +218,7 @@ TEST_F (VoiceFilters, NormalModeAlwaysRunsTheLowPassAndTheSaturation)
     for (int i = 0; i < 2000; ++i)
     {
         const auto x = nextXorshiftBipolar (seed);
-        const auto y = processor->processVoiceFilters (voice, x, snapshot, {});
+        const auto y = processVoiceFilters (voice, x, snapshot, {}, patch, sampleRate);
         ASSERT_NEAR (y, voiceSaturation (reference.processSample (0, x), 0.0f), 1.0e-6f) << "sample " << i;
     }
 
@@ -253,14 +247,14 @@ TEST_F (VoiceFilters, NormalModeSecondFilterFollowsItsCutoffLaw)
 
     for (const auto& c : cases)
     {
-        processor->currentPatch.env2Amount = c.env2Amount;
+        patch.env2Amount = c.env2Amount;
         MacroSnapshot snapshot;
         snapshot.aether = c.aether;
         VoiceFilterInputs inputs { c.env2, c.lfo2, c.rnd2, c.rMax };
 
         auto voice = makeVoice (48000.0, c.voiceCutoff, 0.7f);
         voice.resonance = c.voiceResonance;
-        processor->processVoiceFilters (voice, 0.1f, snapshot, inputs);
+        processVoiceFilters (voice, 0.1f, snapshot, inputs, patch, sampleRate);
 
         EXPECT_NEAR (voice.filter2.getCutoffFrequency(), c.expectedCutoff, c.expectedCutoff * 1.0e-5f);
         EXPECT_FLOAT_EQ (voice.filter2.getResonance(), c.expectedResonance);
@@ -269,14 +263,14 @@ TEST_F (VoiceFilters, NormalModeSecondFilterFollowsItsCutoffLaw)
 
 TEST_F (VoiceFilters, SecondFilterCutoffStaysBelowNyquistAtLowRates)
 {
-    processor->sampleRate = 32000.0;
-    processor->currentPatch.env2Amount = 1.0f;
+    sampleRate = 32000.0;
+    patch.env2Amount = 1.0f;
     MacroSnapshot snapshot;
     snapshot.aether = 1.0f;
     VoiceFilterInputs inputs { 1.0f, 1.0f, 1.0f, 2.35f };
 
     auto voice = makeVoice (32000.0, 20000.0f, 2.0f);
-    processor->processVoiceFilters (voice, 0.1f, snapshot, inputs);
+    processVoiceFilters (voice, 0.1f, snapshot, inputs, patch, sampleRate);
     EXPECT_FLOAT_EQ (voice.filter2.getCutoffFrequency(), 15680.0f);
 }
 
@@ -302,12 +296,11 @@ TEST_F (VoiceFilters, StableAtEverySampleRateWithExtremeCutoffs)
 
     for (const auto rate : { 22050.0, 32000.0, 44100.0, 48000.0, 96000.0, 192000.0 })
     {
-        processor->sampleRate = rate;
+        sampleRate = rate;
 
         for (const auto& c : configs)
         {
-            auto& patch = processor->currentPatch;
-            patch.filter1Mode = c.filter1Mode;
+                patch.filter1Mode = c.filter1Mode;
             patch.filter3Mode = 0;
             patch.filterModel = c.filterModel;
             patch.filterSlope = c.filterSlope;
@@ -328,7 +321,7 @@ TEST_F (VoiceFilters, StableAtEverySampleRateWithExtremeCutoffs)
             for (int s = 0; s < 10 && finite; ++s)
             {
                 // What the control tick hands the filters, limited below Nyquist; the
-                // type that applyPatchToEngine would give them cycles through all three.
+                // type that a patch would give them cycles through all three.
                 voice.cutoff = (s % 2 == 0) ? 20000.0f : 20.0f;
                 for (auto* f : { &voice.filter1, &voice.filter2 })
                 {
@@ -337,8 +330,8 @@ TEST_F (VoiceFilters, StableAtEverySampleRateWithExtremeCutoffs)
                 }
 
                 for (int i = 0; i < second; ++i)
-                    finite &= std::isfinite (processor->processVoiceFilters (voice, 2.0f * nextXorshiftBipolar (seed),
-                                                                             snapshot, inputs));
+                    finite &= std::isfinite (processVoiceFilters (voice, 2.0f * nextXorshiftBipolar (seed),
+                                                                             snapshot, inputs, patch, sampleRate));
             }
 
             EXPECT_TRUE (finite) << c.what << " at " << rate << " Hz";
@@ -358,12 +351,12 @@ TEST_F (VoiceFilters, AllocatesNothing)
         snapshot.orvastMode = orvast;
         for (int model = 0; model <= 1; ++model)
         {
-            processor->currentPatch.filterModel = model;
+            patch.filterModel = model;
             for (int mode = 0; mode <= 3; ++mode)
             {
-                processor->currentPatch.filter1Mode = mode;
+                patch.filter1Mode = mode;
                 for (int i = 0; i < 64; ++i)
-                    sum += processor->processVoiceFilters (voice, 0.5f, snapshot, inputs);
+                    sum += processVoiceFilters (voice, 0.5f, snapshot, inputs, patch, sampleRate);
             }
         }
     }

@@ -2,8 +2,6 @@
 
 #include "engine/filters/AllPass.h"
 #include "engine/filters/LadderFilter.h"
-#include "processor/NimbrelAudioProcessor.h"
-#include "support/TestHome.h"
 
 #include <cmath>
 #include <vector>
@@ -92,18 +90,14 @@ TEST (LadderFilter, StaysBoundedAtFullResonanceAndDrive)
     }
 }
 
-TEST (LadderFilter, ProcessorMemberRunsTheVoiceStages)
+TEST (LadderFilter, RunsOnTheVoiceStages)
 {
-    ScopedTempHome home;
-    NimbrelAudioProcessor processor;
-    processor.sampleRate = rate;
-
     SynthVoice voice;
     std::array<float, 4> stages {};
     for (int i = 0; i < 16; ++i)
     {
         const auto x = i == 0 ? 1.0f : 0.0f;
-        EXPECT_EQ (processor.processLadderFilter (voice, x, 800.0f, 1.2f), processLadder (stages, x, 800.0f, 1.2f, rate));
+        EXPECT_EQ (processLadderFilter (voice, x, 800.0f, 1.2f, rate), processLadder (stages, x, 800.0f, 1.2f, rate));
     }
     EXPECT_EQ (voice.ladderStages, stages);
 }

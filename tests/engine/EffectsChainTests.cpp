@@ -2,9 +2,8 @@
 
 #include "engine/effects/BandSaturation.h"
 #include "engine/effects/EffectMix.h"
-#include "processor/NimbrelAudioProcessor.h"
+#include "engine/effects/EffectsChain.h"
 #include "support/AllocationCounter.h"
-#include "support/TestHome.h"
 
 #include <cmath>
 #include <memory>
@@ -14,24 +13,22 @@ namespace
 constexpr double testRate = 48000.0;
 constexpr int preparedBlock = 512;
 
-class EffectsChain : public ::testing::Test
+/** An effects chain with the patch and the effect amounts it is handed each block; the
+    amounts start as the record's own switches give them (chorus and reverb on). */
+struct ChainRig
+{
+    ChainRig() { chain.prepare ({ testRate, (juce::uint32) preparedBlock, 2 }); }
+
+    void process (juce::AudioBuffer<float>& buffer) { chain.process (buffer, patch, amounts); }
+
+    PresetRecord patch;
+    EffectAmounts amounts { patch.chorusAmount, 0.0f, 0.0f, patch.reverbAmount };
+    EffectsChain chain;
+};
+
+class EffectsChainTest : public ::testing::Test
 {
 protected:
-    void SetUp() override { prepare (*processor, 2); }
-
-    static void prepare (NimbrelAudioProcessor& p, int channels)
-    {
-        p.sampleRate = testRate;
-        p.prepareEffects ({ testRate, (juce::uint32) preparedBlock, (juce::uint32) channels });
-    }
-
-    std::unique_ptr<NimbrelAudioProcessor> makeProcessor()
-    {
-        auto p = std::make_unique<NimbrelAudioProcessor>();
-        prepare (*p, 2);
-        return p;
-    }
-
     /** Deterministic test signal, different on each channel. */
     static void fillSignal (juce::AudioBuffer<float>& buffer, int offset)
     {
@@ -48,58 +45,8 @@ protected:
         return true;
     }
 
-    ScopedTempHome home;
-    std::unique_ptr<NimbrelAudioProcessor> processor = std::make_unique<NimbrelAudioProcessor>();
+    std::unique_ptr<ChainRig> rig = std::make_unique<ChainRig>();
 };
-
-//==============================================================================
-TEST_F (EffectsChain, MixAmountsFromSwitchesAndAmounts)
-{
-    struct MixCase
-    {
-        const char* what;
-        bool chorusOn, ensembleOn, dimensionOn, reverbOn;
-        float chorusAmount, ensembleAmount, dimensionAmount, reverbAmount;
-        float chorusMix, reverbMix;
-        float expectedModulationMix;
-        bool expectedModulationRuns;
-        float expectedReverbMix;
-    };
-
-    const MixCase cases[] = {
-        { "defaults", true, false, false, true, 0.64f, 0.0f, 0.0f, 0.68f, 0.26f, 0.32f, 0.1664f, true, 0.2176f },
-        { "everything at full is capped", true, true, true, true, 1.0f, 1.0f, 1.0f, 1.0f, 1.0f, 1.0f, 0.78f, true, 0.7f },
-        { "ensemble alone with chorus mix 0", false, true, false, false, 1.0f, 1.0f, 0.0f, 1.0f, 0.0f, 1.0f, 0.18f,
-          true, 0.0f },
-        { "dimension alone", false, false, true, true, 1.0f, 0.0f, 0.5f, 0.5f, 1.0f, 0.5f, 0.05f, true, 0.25f },
-        { "switches off zero their amounts", false, false, false, false, 1.0f, 1.0f, 1.0f, 1.0f, 1.0f, 1.0f, 0.0f,
-          false, 0.0f },
-        { "chorus on with mix 0 does not run", true, false, false, true, 1.0f, 0.0f, 0.0f, 0.005f, 0.0f, 1.0f, 0.0f,
-          false, 0.005f },
-    };
-
-    for (const auto& c : cases)
-    {
-        auto& p = *processor;
-        p.setBoolParameter ("chorus", c.chorusOn);
-        p.setBoolParameter ("ensemble", c.ensembleOn);
-        p.setBoolParameter ("dimension", c.dimensionOn);
-        p.setBoolParameter ("reverb", c.reverbOn);
-        p.setFloatParameter ("chorusAmount", c.chorusAmount);
-        p.setFloatParameter ("ensembleAmount", c.ensembleAmount);
-        p.setFloatParameter ("dimensionAmount", c.dimensionAmount);
-        p.setFloatParameter ("reverbAmount", c.reverbAmount);
-
-        const auto amounts = p.readEffectAmounts();
-        const auto modulationMix = modulationMixAmount (amounts.chorus, amounts.ensemble, amounts.dimension, c.chorusMix);
-
-        EXPECT_NEAR (modulationMix, c.expectedModulationMix, 1.0e-6f) << c.what;
-        EXPECT_EQ (modulationStageActive (amounts.chorus, amounts.ensemble, amounts.dimension, modulationMix),
-                   c.expectedModulationRuns)
-            << c.what;
-        EXPECT_NEAR (reverbMixAmount (amounts.reverb, c.reverbMix), c.expectedReverbMix, 1.0e-6f) << c.what;
-    }
-}
 
 TEST (EffectSettings, ChorusAndDelaySettingsAreLimited)
 {
@@ -172,14 +119,14 @@ struct DelayImpulseCase
     float usedMix, usedFeedback;
 };
 
-class DelayImpulse : public EffectsChain, public ::testing::WithParamInterface<DelayImpulseCase>
+class DelayImpulse : public EffectsChainTest, public ::testing::WithParamInterface<DelayImpulseCase>
 {
 protected:
     /** Runs an impulse through the delay alone, in blocks, and returns both channels. */
     juce::AudioBuffer<float> run (int channels, float impulse, int totalSamples)
     {
         const auto& c = GetParam();
-        auto& patch = processor->currentPatch;
+        auto& patch = rig->patch;
         patch.delayEnabled = true;
         patch.delayTime = c.seconds;
         patch.delayMix = c.mix;
@@ -193,7 +140,7 @@ protected:
         {
             const auto n = std::min (preparedBlock, totalSamples - start);
             juce::AudioBuffer<float> view (out.getArrayOfWritePointers(), channels, start, n);
-            processor->processDelayStage (view, n, channels);
+            rig->chain.processDelayStage (view, n, channels, rig->patch);
         }
         return out;
     }
@@ -254,9 +201,9 @@ INSTANTIATE_TEST_SUITE_P (
                        DelayImpulseCase { "feedback floor", 0.25f, 0.2f, 0.0f, 12000, 11640, 0.2f, 0.05f },
                        DelayImpulseCase { "time capped at 1.2 s", 2.0f, 0.3f, 0.5f, 57600, 55872, 0.3f, 0.5f }));
 
-TEST_F (EffectsChain, DelayKeepsItsMemoryWhileOff)
+TEST_F (EffectsChainTest, DelayKeepsItsMemoryWhileOff)
 {
-    auto& patch = processor->currentPatch;
+    auto& patch = rig->patch;
     patch.delayEnabled = true;
     patch.delayTime = 0.5f; // 24000 samples
     patch.delayMix = 0.3f;
@@ -264,120 +211,117 @@ TEST_F (EffectsChain, DelayKeepsItsMemoryWhileOff)
     juce::AudioBuffer<float> block (1, 500);
     block.clear();
     block.setSample (0, 0, 0.5f);
-    processor->processDelayStage (block, 500, 1); // 500 samples of the echo's wait pass
+    rig->chain.processDelayStage (block, 500, 1, rig->patch); // 500 samples of the echo's wait pass
 
     patch.delayEnabled = false;
     for (int i = 0; i < 100; ++i)
     {
         block.clear();
-        processor->processDelayStage (block, 500, 1);
+        rig->chain.processDelayStage (block, 500, 1, rig->patch);
         ASSERT_EQ (block.getMagnitude (0, 0, 500), 0.0f);
     }
 
     patch.delayEnabled = true;
     juce::AudioBuffer<float> rest (1, 24000);
     rest.clear();
-    processor->processDelayStage (rest, 24000, 1);
+    rig->chain.processDelayStage (rest, 24000, 1, rig->patch);
 
     EXPECT_NEAR (rest.getSample (0, 23500), 0.3f * std::tanh (0.55f), 1.0e-6f);
     EXPECT_EQ (rest.getMagnitude (0, 0, 23500), 0.0f);
 }
 
 //==============================================================================
-TEST_F (EffectsChain, MonoBlocksGetOnlyTheDelay)
+TEST_F (EffectsChainTest, MonoBlocksGetOnlyTheDelay)
 {
-    processor->setFloatParameter ("ensembleAmount", 1.0f);
-    processor->setBoolParameter ("ensemble", true);
+    rig->amounts.ensemble = 1.0f;
 
     juce::AudioBuffer<float> block (1, 256), dry (1, 256);
     fillSignal (block, 0);
     dry.makeCopyOf (block);
 
-    processor->currentPatch.delayEnabled = false;
-    processor->processEffects (block);
+    rig->patch.delayEnabled = false;
+    rig->process (block);
     EXPECT_TRUE (sameSamples (block, dry, 0)) << "no saturation, chorus or reverb in mono";
 }
 
-TEST_F (EffectsChain, FurtherChannelsPassThrough)
+TEST_F (EffectsChainTest, FurtherChannelsPassThrough)
 {
-    processor->currentPatch.delayEnabled = true;
+    rig->patch.delayEnabled = true;
     juce::AudioBuffer<float> block (3, 256), dry (3, 256);
     fillSignal (block, 0);
     dry.makeCopyOf (block);
 
-    processor->processEffects (block);
+    rig->process (block);
     EXPECT_TRUE (sameSamples (block, dry, 2));
     EXPECT_FALSE (sameSamples (block, dry, 0));
 }
 
-TEST_F (EffectsChain, ReverbSwitchActsAtTheNextBlockAlone)
+TEST_F (EffectsChainTest, ReverbSwitchActsAtTheNextBlockAlone)
 {
     // Reverb is the last stage: switching it off makes the block equal to one that never had it.
-    auto withReverb = makeProcessor();
-    auto withoutReverb = makeProcessor();
-    withoutReverb->setBoolParameter ("reverb", false);
+    auto withReverb = std::make_unique<ChainRig>();
+    auto withoutReverb = std::make_unique<ChainRig>();
+    withoutReverb->amounts.reverb = 0.0f;
 
     juce::AudioBuffer<float> a (2, 256), b (2, 256);
     fillSignal (a, 0);
     fillSignal (b, 0);
-    withReverb->processEffects (a);
-    withoutReverb->processEffects (b);
+    withReverb->process (a);
+    withoutReverb->process (b);
     EXPECT_FALSE (sameSamples (a, b, 0)) << "the default reverb is audible";
 
-    withReverb->setBoolParameter ("reverb", false);
+    withReverb->amounts.reverb = 0.0f;
     fillSignal (a, 256);
     fillSignal (b, 256);
-    withReverb->processEffects (a);
-    withoutReverb->processEffects (b);
+    withReverb->process (a);
+    withoutReverb->process (b);
     EXPECT_TRUE (sameSamples (a, b, 0));
     EXPECT_TRUE (sameSamples (a, b, 1));
 }
 
-TEST_F (EffectsChain, EnsembleAloneRunsTheModulationStage)
+TEST_F (EffectsChainTest, EnsembleAloneRunsTheModulationStage)
 {
-    auto with = makeProcessor();
-    auto without = makeProcessor();
+    auto with = std::make_unique<ChainRig>();
+    auto without = std::make_unique<ChainRig>();
     for (auto* p : { with.get(), without.get() })
     {
-        p->setBoolParameter ("chorus", false);
-        p->setBoolParameter ("reverb", false);
-        p->currentPatch.chorusMix = 0.0f;
+        p->amounts.chorus = 0.0f;
+        p->amounts.reverb = 0.0f;
+        p->patch.chorusMix = 0.0f;
     }
-    with->setBoolParameter ("ensemble", true);
-    with->setFloatParameter ("ensembleAmount", 1.0f);
+    with->amounts.ensemble = 1.0f;
 
     juce::AudioBuffer<float> a (2, 512), b (2, 512);
     fillSignal (a, 0);
     fillSignal (b, 0);
-    with->processEffects (a);
-    without->processEffects (b);
+    with->process (a);
+    without->process (b);
     EXPECT_FALSE (sameSamples (a, b, 0));
     EXPECT_FALSE (sameSamples (a, b, 1));
 }
 
-TEST_F (EffectsChain, OverlongBlockSkipsOnlyTheStagesNeedingThePreparedSize)
+TEST_F (EffectsChainTest, OverlongBlockSkipsOnlyTheStagesNeedingThePreparedSize)
 {
     // A host that sends more than it announced: chorus and reverb sit out, saturation and delay run.
-    auto everything = makeProcessor();
-    auto saturationAndDelay = makeProcessor();
+    auto everything = std::make_unique<ChainRig>();
+    auto saturationAndDelay = std::make_unique<ChainRig>();
     for (auto* p : { everything.get(), saturationAndDelay.get() })
     {
-        p->currentPatch.delayEnabled = true;
-        p->currentPatch.delayTime = 0.04f;
-        p->currentPatch.delayMix = 0.3f;
+        p->patch.delayEnabled = true;
+        p->patch.delayTime = 0.04f;
+        p->patch.delayMix = 0.3f;
     }
-    for (const auto* id : { "ensemble", "dimension" })
-        everything->setBoolParameter (id, true);
-    saturationAndDelay->setBoolParameter ("chorus", false);
-    saturationAndDelay->setBoolParameter ("reverb", false);
+    everything->amounts.ensemble = everything->amounts.dimension = 0.5f;
+    saturationAndDelay->amounts.chorus = 0.0f;
+    saturationAndDelay->amounts.reverb = 0.0f;
 
     const int overlong = preparedBlock * 4;
     juce::AudioBuffer<float> a (2, overlong), b (2, overlong), dry (2, overlong);
     fillSignal (a, 0);
     fillSignal (b, 0);
     dry.makeCopyOf (a);
-    everything->processEffects (a);
-    saturationAndDelay->processEffects (b);
+    everything->process (a);
+    saturationAndDelay->process (b);
 
     EXPECT_TRUE (sameSamples (a, b, 0));
     EXPECT_TRUE (sameSamples (a, b, 1));
@@ -387,52 +331,52 @@ TEST_F (EffectsChain, OverlongBlockSkipsOnlyTheStagesNeedingThePreparedSize)
     juce::AudioBuffer<float> c (2, preparedBlock), d (2, preparedBlock);
     fillSignal (c, overlong);
     fillSignal (d, overlong);
-    everything->processEffects (c);
-    saturationAndDelay->processEffects (d);
+    everything->process (c);
+    saturationAndDelay->process (d);
     EXPECT_FALSE (sameSamples (c, d, 0));
 }
 
-TEST_F (EffectsChain, UnpreparedChainLeavesTheBlockFinite)
+TEST_F (EffectsChainTest, UnpreparedChainLeavesTheBlockFinite)
 {
     // Before the first prepare the chorus, delay lines and reverb have no memory to work in.
-    auto fresh = std::make_unique<NimbrelAudioProcessor>();
-    fresh->currentPatch.delayEnabled = true;
+    EffectsChain fresh;
+    PresetRecord patch;
+    patch.delayEnabled = true;
     juce::AudioBuffer<float> block (2, 256);
     fillSignal (block, 0);
-    fresh->processEffects (block);
+    fresh.process (block, patch, { 1.0f, 1.0f, 1.0f, 1.0f });
 
     for (int ch = 0; ch < 2; ++ch)
         for (int i = 0; i < 256; ++i)
             ASSERT_TRUE (std::isfinite (block.getSample (ch, i)));
 }
 
-TEST_F (EffectsChain, ResetClearsEveryMemory)
+TEST_F (EffectsChainTest, ResetClearsEveryMemory)
 {
-    processor->currentPatch.delayEnabled = true;
-    processor->currentPatch.delayTime = 0.04f;
-    processor->currentPatch.delayMix = 0.3f;
+    rig->patch.delayEnabled = true;
+    rig->patch.delayTime = 0.04f;
+    rig->patch.delayMix = 0.3f;
 
     juce::AudioBuffer<float> block (2, 512);
     fillSignal (block, 0);
-    processor->processEffects (block);
-    processor->resetEffects();
+    rig->process (block);
+    rig->chain.reset();
 
-    EXPECT_EQ (processor->satLowLeft, 0.0f);
-    EXPECT_EQ (processor->satMidRight, 0.0f);
+    EXPECT_EQ (rig->chain.satLowLeft, 0.0f);
+    EXPECT_EQ (rig->chain.satMidRight, 0.0f);
 
     // After a reset silence in gives silence out: no echo, chorus or reverb tail.
     for (int i = 0; i < 8; ++i)
     {
         block.clear();
-        processor->processEffects (block);
+        rig->process (block);
         EXPECT_EQ (block.getMagnitude (0, 512), 0.0f);
     }
 }
-TEST_F (EffectsChain, AllocatesNothingWithEveryStageRunning)
+TEST_F (EffectsChainTest, AllocatesNothingWithEveryStageRunning)
 {
-    for (const auto* id : { "chorus", "ensemble", "dimension", "reverb" })
-        processor->setBoolParameter (id, true);
-    processor->currentPatch.delayEnabled = true;
+    rig->amounts = { 0.5f, 0.5f, 0.5f, 0.5f };
+    rig->patch.delayEnabled = true;
 
     juce::AudioBuffer<float> block (2, preparedBlock), longBlock (2, preparedBlock * 2), mono (1, 128);
     fillSignal (block, 0);
@@ -441,9 +385,9 @@ TEST_F (EffectsChain, AllocatesNothingWithEveryStageRunning)
 
     ScopedAllocationCounter counter;
     for (int i = 0; i < 8; ++i)
-        processor->processEffects (block);
-    processor->processEffects (longBlock);
-    processor->processEffects (mono);
+        rig->process (block);
+    rig->process (longBlock);
+    rig->process (mono);
     EXPECT_EQ (counter.getAllocationCount(), 0u);
 }
 } // namespace

@@ -4,8 +4,7 @@
 
 #include "engine/noise/Xorshift.h"
 #include "engine/output/OutputStage.h"
-#include "processor/NimbrelAudioProcessor.h"
-#include "support/TestHome.h"
+#include "engine/output/Sparkle.h"
 #include "support/TypicalSnapshot.h"
 
 namespace
@@ -15,11 +14,11 @@ class OutputStageFixture : public ::testing::Test
 protected:
     OutputStageFixture()
     {
-        processor.sampleRate = 48000.0;
-        processor.currentPatch.gain = 0.78f;
-        processor.currentPatch.softClipEnabled = true;
-        processor.smoothedGain = 0.78f;
-        processor.lastOutLeft = processor.lastOutRight = 0.0f;
+        sparkle.prepare (48000.0);
+        patch.gain = 0.78f;
+        patch.softClipEnabled = true;
+        output.smoothedGain = 0.78f;
+        output.lastOutLeft = output.lastOutRight = 0.0f;
         snapshot = makeTypicalSnapshot();
     }
 
@@ -28,12 +27,13 @@ protected:
     {
         juce::AudioBuffer<float> buffer (2, 1);
         buffer.clear();
-        processor.finishOutputSample (buffer, 0, left, right, snapshot, economy);
+        output.finishOutputSample (buffer, 0, left, right, snapshot, economy, patch);
         return { buffer.getSample (0, 0), buffer.getSample (1, 0) };
     }
 
-    ScopedTempHome home;
-    NimbrelAudioProcessor processor;
+    PresetRecord patch;
+    OutputStage output;
+    Sparkle sparkle;
     MacroSnapshot snapshot;
 };
 
@@ -50,7 +50,7 @@ TEST_P (OutputShaping, DriveClipAndGainGiveTheCurveValue)
 {
     const auto& c = GetParam();
     snapshot.orvastMode = c.orvast; // normal: depthBipolar −0.2, space 0.5; Orvast: depthMod 0.4, spaceMod 0.5
-    processor.currentPatch.softClipEnabled = c.softClip;
+    patch.softClipEnabled = c.softClip;
 
     const auto [left, right] = finish (c.input, -c.input);
     EXPECT_NEAR (left, c.expected, 2.0e-6f);
@@ -67,42 +67,42 @@ INSTANTIATE_TEST_SUITE_P (SparkleAndOutput, OutputShaping,
 
 TEST_F (OutputStageFixture, GainFollowsThePatchSlowly)
 {
-    processor.currentPatch.gain = 0.3f;
+    patch.gain = 0.3f;
     finish (0.0f, 0.0f);
-    EXPECT_FLOAT_EQ (processor.smoothedGain, 0.78f + (0.3f - 0.78f) * 0.0015f);
+    EXPECT_FLOAT_EQ (output.smoothedGain, 0.78f + (0.3f - 0.78f) * 0.0015f);
 
     for (int i = 0; i < 20000; ++i)
         finish (0.0f, 0.0f);
 
-    EXPECT_NEAR (processor.smoothedGain, 0.3f, 1.0e-4f);
+    EXPECT_NEAR (output.smoothedGain, 0.3f, 1.0e-4f);
 }
 
 TEST_F (OutputStageFixture, NonFiniteSideBecomesSilenceAndLeavesTheOtherAlone)
 {
     const auto nan = std::numeric_limits<float>::quiet_NaN();
     const auto clean = finish (0.1f, 0.1f).second;
-    processor.lastOutLeft = processor.lastOutRight = 0.0f;
-    processor.smoothedGain = 0.78f;
+    output.lastOutLeft = output.lastOutRight = 0.0f;
+    output.smoothedGain = 0.78f;
 
     const auto [nanLeft, fineRight] = finish (nan, 0.1f);
     EXPECT_EQ (nanLeft, 0.0f);
     EXPECT_EQ (fineRight, clean);
-    EXPECT_EQ (processor.lastOutLeft, 0.0f);
+    EXPECT_EQ (output.lastOutLeft, 0.0f);
 
-    processor.lastOutLeft = processor.lastOutRight = 0.0f;
-    processor.smoothedGain = 0.78f;
+    output.lastOutLeft = output.lastOutRight = 0.0f;
+    output.smoothedGain = 0.78f;
     const auto [fineLeft, nanRight] = finish (0.1f, nan);
     EXPECT_EQ (fineLeft, clean);
     EXPECT_EQ (nanRight, 0.0f);
 
     // An infinite input is not a fault here: the drive saturates it to a full-scale step.
-    processor.lastOutLeft = processor.lastOutRight = 0.0f;
+    output.lastOutLeft = output.lastOutRight = 0.0f;
     const auto [infLeft, infRight] = finish (std::numeric_limits<float>::infinity(), -std::numeric_limits<float>::infinity());
     EXPECT_FLOAT_EQ (infLeft, 0.14f);
     EXPECT_FLOAT_EQ (infRight, -0.14f);
 
     // A non-finite gain poisons both sides; both still come out silent.
-    processor.currentPatch.gain = nan;
+    patch.gain = nan;
     const auto [a, b] = finish (0.1f, 0.1f);
     EXPECT_EQ (a, 0.0f);
     EXPECT_EQ (b, 0.0f);
@@ -126,7 +126,7 @@ TEST_P (OutputSlew, LimitsTheStepPerSampleOutsideTheEconomyState)
     const auto full = driveAndSoftClip (1.0f, driveGain, snapshot.driveNorm, true) * 1.1f * 0.78f;
     ASSERT_GT (full, 0.5f);
 
-    processor.lastOutRight = 0.5f;
+    output.lastOutRight = 0.5f;
     const auto [left, right] = finish (1.0f, -1.0f, c.economy);
 
     if (c.maxStep > 0.0f)
@@ -140,8 +140,8 @@ TEST_P (OutputSlew, LimitsTheStepPerSampleOutsideTheEconomyState)
         EXPECT_FLOAT_EQ (right, -full);
     }
 
-    EXPECT_EQ (processor.lastOutLeft, left);
-    EXPECT_EQ (processor.lastOutRight, right);
+    EXPECT_EQ (output.lastOutLeft, left);
+    EXPECT_EQ (output.lastOutRight, right);
 }
 
 INSTANTIATE_TEST_SUITE_P (SparkleAndOutput, OutputSlew,
@@ -157,11 +157,11 @@ TEST_F (OutputStageFixture, AddsIntoEveryChannelLayout)
     {
         juce::AudioBuffer<float> buffer (numChannels, 3);
         buffer.clear();
-        processor.lastOutLeft = processor.lastOutRight = 0.0f;
+        output.lastOutLeft = output.lastOutRight = 0.0f;
 
         // The same small stretch twice: no slew, a steady gain, so the buffer doubles.
         for (int pass = 0; pass < 2; ++pass)
-            processor.finishOutputSample (buffer, 1, 0.1f, -0.05f, snapshot, false);
+            output.finishOutputSample (buffer, 1, 0.1f, -0.05f, snapshot, false, patch);
 
         const auto left = 2.0f * 0.0901869f;
         const auto right = 2.0f * -0.0453503f;
@@ -189,46 +189,46 @@ TEST_F (OutputStageFixture, AddsIntoEveryChannelLayout)
 TEST_F (OutputStageFixture, SparkleAddsNothingWhileNoVoiceSounds)
 {
     snapshot.sparkle = 1.0f;
-    processor.sparkleOut = 0.05f;
-    processor.sparkleLevel = processor.sparkleLevelTarget = 0.08f;
-    processor.sparkleCountdown = 10;
+    sparkle.sparkleOut = 0.05f;
+    sparkle.sparkleLevel = sparkle.sparkleLevelTarget = 0.08f;
+    sparkle.sparkleCountdown = 10;
 
     float left = 0.25f, right = -0.25f;
-    processor.renderSparkle (left, right, snapshot, false, 0.0f);
+    sparkle.renderSparkle (left, right, snapshot, false, 0.0f);
 
     EXPECT_EQ (left, 0.25f);
     EXPECT_EQ (right, -0.25f);
-    EXPECT_FLOAT_EQ (processor.sparkleOut, 0.045f);
-    EXPECT_EQ (processor.sparkleLevel, 0.0f);
-    EXPECT_EQ (processor.sparkleLevelTarget, 0.0f);
-    EXPECT_EQ (processor.sparkleCountdown, 4800); // the next decision waits at least 0.1 s
+    EXPECT_FLOAT_EQ (sparkle.sparkleOut, 0.045f);
+    EXPECT_EQ (sparkle.sparkleLevel, 0.0f);
+    EXPECT_EQ (sparkle.sparkleLevelTarget, 0.0f);
+    EXPECT_EQ (sparkle.sparkleCountdown, 4800); // the next decision waits at least 0.1 s
 
-    processor.sparkleCountdown = 9000;
-    processor.renderSparkle (left, right, snapshot, false, 0.0f);
-    EXPECT_EQ (processor.sparkleCountdown, 9000);
+    sparkle.sparkleCountdown = 9000;
+    sparkle.renderSparkle (left, right, snapshot, false, 0.0f);
+    EXPECT_EQ (sparkle.sparkleCountdown, 9000);
 }
 
 TEST_F (OutputStageFixture, SparkleAtZeroLeavesEverythingAsItIs)
 {
     snapshot.sparkle = 0.001f;
-    processor.sparkleOut = 0.05f;
-    processor.sparkleCountdown = 0;
-    const auto state = processor.sparkleState;
+    sparkle.sparkleOut = 0.05f;
+    sparkle.sparkleCountdown = 0;
+    const auto state = sparkle.sparkleState;
 
     float left = 0.0f, right = 0.0f;
-    processor.renderSparkle (left, right, snapshot, true, 0.0f);
+    sparkle.renderSparkle (left, right, snapshot, true, 0.0f);
 
     EXPECT_EQ (left, 0.0f);
     EXPECT_EQ (right, 0.0f);
-    EXPECT_EQ (processor.sparkleOut, 0.05f);
-    EXPECT_EQ (processor.sparkleCountdown, 0);
-    EXPECT_EQ (processor.sparkleState, state);
+    EXPECT_EQ (sparkle.sparkleOut, 0.05f);
+    EXPECT_EQ (sparkle.sparkleCountdown, 0);
+    EXPECT_EQ (sparkle.sparkleState, state);
 }
 
 TEST_F (OutputStageFixture, SparkleDecisionsAreAtLeast64SamplesApart)
 {
     // At a low rate and full sparkle the drawn wait often falls below 64 samples.
-    processor.sampleRate = 1000.0;
+    sparkle.sampleRate = 1000.0;
     snapshot.sparkle = snapshot.motion = snapshot.drift = 1.0f;
 
     int lastDecision = -1, shortestGap = std::numeric_limits<int>::max(), decisions = 0;
@@ -236,14 +236,14 @@ TEST_F (OutputStageFixture, SparkleDecisionsAreAtLeast64SamplesApart)
 
     for (int i = 0; i < 40000; ++i)
     {
-        const auto before = processor.sparkleCountdown;
+        const auto before = sparkle.sparkleCountdown;
         float left = 0.0f, right = 0.0f;
-        processor.renderSparkle (left, right, snapshot, true, 0.0f);
+        sparkle.renderSparkle (left, right, snapshot, true, 0.0f);
         peak = juce::jmax (peak, std::abs (left), std::abs (right));
 
-        if (processor.sparkleCountdown > before - 1) // otherwise it just counted down
+        if (sparkle.sparkleCountdown > before - 1) // otherwise it just counted down
         {
-            ASSERT_GE (processor.sparkleCountdown, 64);
+            ASSERT_GE (sparkle.sparkleCountdown, 64);
 
             if (lastDecision >= 0)
                 shortestGap = juce::jmin (shortestGap, i - lastDecision);
@@ -269,19 +269,19 @@ TEST_F (OutputStageFixture, SparkleGlintsStayInTheirBand)
     for (int i = 0; i < 48000 * 4; ++i)
     {
         float left = 0.0f, right = 0.0f;
-        processor.renderSparkle (left, right, snapshot, true, 0.2f);
+        sparkle.renderSparkle (left, right, snapshot, true, 0.2f);
         peak = juce::jmax (peak, std::abs (left), std::abs (right));
 
-        if (processor.sparkleIncrement > 0.0)
+        if (sparkle.sparkleIncrement > 0.0)
         {
-            const auto hz = processor.sparkleIncrement * processor.sampleRate / twoPi;
+            const auto hz = sparkle.sparkleIncrement * sparkle.sampleRate / twoPi;
             lowest = juce::jmin (lowest, hz);
             highest = juce::jmax (highest, hz);
         }
 
-        ASSERT_GE (processor.sparklePhase, 0.0);
-        ASSERT_LT (processor.sparklePhase, twoPi);
-        ASSERT_LE (std::abs (processor.sparklePan), 0.68f * snapshot.width + 0.3f);
+        ASSERT_GE (sparkle.sparklePhase, 0.0);
+        ASSERT_LT (sparkle.sparklePhase, twoPi);
+        ASSERT_LE (std::abs (sparkle.sparklePan), 0.68f * snapshot.width + 0.3f);
     }
 
     EXPECT_GT (peak, 0.001f);
@@ -312,10 +312,10 @@ TEST_F (OutputStageFixture, SparkleDecisionDrawsTheGlintInOrder)
     snapshot.width = 0.7f;
 
     // A decision that starts a glint: then increment, phase, level and pan, then the noise.
-    processor.sparkleState = seedWhoseFirstDrawStartsAGlint (true);
-    processor.sparkleCountdown = 0;
+    sparkle.sparkleState = seedWhoseFirstDrawStartsAGlint (true);
+    sparkle.sparkleCountdown = 0;
 
-    auto draws = processor.sparkleState;
+    auto draws = sparkle.sparkleState;
     nextXorshiftBipolar (draws); // the decision
     const auto forIncrement = std::abs (nextXorshiftBipolar (draws));
     const auto forPhase = std::abs (nextXorshiftBipolar (draws));
@@ -324,35 +324,35 @@ TEST_F (OutputStageFixture, SparkleDecisionDrawsTheGlintInOrder)
     nextXorshiftBipolar (draws); // the glint's noise
 
     float left = 0.0f, right = 0.0f;
-    processor.renderSparkle (left, right, snapshot, true, 0.0f);
+    sparkle.renderSparkle (left, right, snapshot, true, 0.0f);
 
     const auto twoPi = juce::MathConstants<double>::twoPi;
-    const auto increment = (forIncrement * (2800.0f * 0.3f + 4200.0f) + 1900.0f) * twoPi / processor.sampleRate;
-    EXPECT_DOUBLE_EQ (processor.sparkleIncrement, increment);
+    const auto increment = (forIncrement * (2800.0f * 0.3f + 4200.0f) + 1900.0f) * twoPi / sparkle.sampleRate;
+    EXPECT_DOUBLE_EQ (sparkle.sparkleIncrement, increment);
 
     auto phase = forPhase * twoPi + increment;
     if (phase >= twoPi)
         phase -= twoPi;
-    EXPECT_NEAR (processor.sparklePhase, phase, 1.0e-12);
+    EXPECT_NEAR (sparkle.sparklePhase, phase, 1.0e-12);
 
     const auto decay = juce::jlimit (0.987f, 0.9996f, 0.003f * snapshot.space + 0.994f + 0.002f);
-    EXPECT_FLOAT_EQ (processor.sparkleLevelTarget, (0.08f * forLevel + 0.04f) * decay);
-    EXPECT_FLOAT_EQ (processor.sparklePan, forPan * (0.68f * 0.7f + 0.3f));
-    EXPECT_EQ (processor.sparkleState, draws);
+    EXPECT_FLOAT_EQ (sparkle.sparkleLevelTarget, (0.08f * forLevel + 0.04f) * decay);
+    EXPECT_FLOAT_EQ (sparkle.sparklePan, forPan * (0.68f * 0.7f + 0.3f));
+    EXPECT_EQ (sparkle.sparkleState, draws);
     EXPECT_NE (left, 0.0f);
 
     // A decision that starts nothing, with no glint sounding: one draw and silence.
-    processor.sparkleState = seedWhoseFirstDrawStartsAGlint (false);
-    processor.sparkleCountdown = 0;
-    processor.sparkleLevel = processor.sparkleLevelTarget = processor.sparkleOut = 0.0f;
-    draws = processor.sparkleState;
+    sparkle.sparkleState = seedWhoseFirstDrawStartsAGlint (false);
+    sparkle.sparkleCountdown = 0;
+    sparkle.sparkleLevel = sparkle.sparkleLevelTarget = sparkle.sparkleOut = 0.0f;
+    draws = sparkle.sparkleState;
     nextXorshiftBipolar (draws);
 
     left = right = 0.0f;
-    processor.renderSparkle (left, right, snapshot, true, 0.0f);
+    sparkle.renderSparkle (left, right, snapshot, true, 0.0f);
 
-    EXPECT_EQ (processor.sparkleState, draws);
-    EXPECT_GE (processor.sparkleCountdown, 64);
+    EXPECT_EQ (sparkle.sparkleState, draws);
+    EXPECT_GE (sparkle.sparkleCountdown, 64);
     EXPECT_EQ (left, 0.0f);
     EXPECT_EQ (right, 0.0f);
 }

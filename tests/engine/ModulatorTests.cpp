@@ -3,9 +3,11 @@
 #include "engine/modulators/LfoShape.h"
 #include "engine/modulators/UnitShaping.h"
 #include "engine/noise/Xorshift.h"
-#include "processor/NimbrelAudioProcessor.h"
+#include "engine/filters/LadderFilter.h"
+#include "engine/modulators/GlobalModulators.h"
+#include "engine/modulators/VoiceModulators.h"
+#include "engine/noise/NoiseSource.h"
 #include "support/AllocationCounter.h"
-#include "support/TestHome.h"
 
 #include <cmath>
 #include <set>
@@ -100,12 +102,11 @@ class ModulatorTest : public ::testing::Test
 protected:
     void SetUp() override
     {
-        processor.currentPatch = PresetRecord {};
-        processor.sampleRate = 48000.0;
+        modulators.sampleRate = 48000.0;
     }
 
-    ScopedTempHome home;
-    NimbrelAudioProcessor processor;
+    PresetRecord patch;
+    GlobalModulators modulators;
 };
 
 TEST_F (ModulatorTest, LfoRatesAndTheLfo3Clamp)
@@ -130,12 +131,12 @@ TEST_F (ModulatorTest, LfoRatesAndTheLfo3Clamp)
     for (const auto& c : cases)
     {
         SCOPED_TRACE (testing::Message() << "LFO" << c.lfo << " at " << c.rate);
-        processor.lfo1Phase = processor.lfo2Phase = processor.lfo3Phase = 0.0;
-        processor.currentPatch.lfo1Rate = processor.currentPatch.lfo2Rate = processor.currentPatch.lfo3Rate = c.rate;
+        modulators.lfo1Phase = modulators.lfo2Phase = modulators.lfo3Phase = 0.0;
+        patch.lfo1Rate = patch.lfo2Rate = patch.lfo3Rate = c.rate;
 
-        double* phase = c.lfo == 1 ? &processor.lfo1Phase : c.lfo == 2 ? &processor.lfo2Phase : &processor.lfo3Phase;
+        double* phase = c.lfo == 1 ? &modulators.lfo1Phase : c.lfo == 2 ? &modulators.lfo2Phase : &modulators.lfo3Phase;
         for (int i = 0; i < 10; ++i)
-            c.lfo == 1 ? processor.tickLfo1() : c.lfo == 2 ? processor.tickLfo2() : processor.tickLfo3();
+            c.lfo == 1 ? modulators.tickLfo1 (patch) : c.lfo == 2 ? modulators.tickLfo2 (patch) : modulators.tickLfo3 (patch);
 
         EXPECT_NEAR (*phase, std::fmod (10.0 * (double) (float) c.hz * juce::MathConstants<double>::twoPi / 48000.0,
                                         juce::MathConstants<double>::twoPi),
@@ -164,13 +165,13 @@ TEST_F (ModulatorTest, LfoSmoothingFollowsItsTimeConstant)
     for (const auto& c : cases)
     {
         SCOPED_TRACE (testing::Message() << "LFO" << c.lfo << " at " << c.sampleRate);
-        processor.sampleRate = c.sampleRate;
+        modulators.sampleRate = c.sampleRate;
         // A sine at its crest: the shape value is 1, so one tick from 0 moves by k.
-        processor.lfo1Phase = processor.lfo2Phase = processor.lfo3Phase = 0.5 * pi;
-        processor.lfo1Smoothed = processor.lfo2Smoothed = processor.lfo3Smoothed = 0.0f;
+        modulators.lfo1Phase = modulators.lfo2Phase = modulators.lfo3Phase = 0.5 * pi;
+        modulators.lfo1Smoothed = modulators.lfo2Smoothed = modulators.lfo3Smoothed = 0.0f;
 
-        const auto out = c.lfo == 1 ? processor.tickLfo1() : c.lfo == 2 ? processor.tickLfo2() : processor.tickLfo3();
-        const auto stored = c.lfo == 1 ? processor.lfo1Smoothed : c.lfo == 2 ? processor.lfo2Smoothed : processor.lfo3Smoothed;
+        const auto out = c.lfo == 1 ? modulators.tickLfo1 (patch) : c.lfo == 2 ? modulators.tickLfo2 (patch) : modulators.tickLfo3 (patch);
+        const auto stored = c.lfo == 1 ? modulators.lfo1Smoothed : c.lfo == 2 ? modulators.lfo2Smoothed : modulators.lfo3Smoothed;
         EXPECT_FLOAT_EQ (out, c.k);
         EXPECT_EQ (out, stored);
     }
@@ -178,16 +179,16 @@ TEST_F (ModulatorTest, LfoSmoothingFollowsItsTimeConstant)
 
 TEST_F (ModulatorTest, LfoPhasesStayWithinACycle)
 {
-    processor.currentPatch.lfo1Rate = 20.0f;
-    processor.currentPatch.lfo3Rate = 20.0f;
-    processor.sampleRate = 8000.0;
+    patch.lfo1Rate = 20.0f;
+    patch.lfo3Rate = 20.0f;
+    modulators.sampleRate = 8000.0;
     for (int i = 0; i < 5000; ++i)
     {
-        processor.tickLfo1();
-        processor.tickLfo3();
-        ASSERT_GE (processor.lfo1Phase, 0.0);
-        ASSERT_LT (processor.lfo1Phase, juce::MathConstants<double>::twoPi);
-        ASSERT_LT (processor.lfo3Phase, juce::MathConstants<double>::twoPi);
+        modulators.tickLfo1 (patch);
+        modulators.tickLfo3 (patch);
+        ASSERT_GE (modulators.lfo1Phase, 0.0);
+        ASSERT_LT (modulators.lfo1Phase, juce::MathConstants<double>::twoPi);
+        ASSERT_LT (modulators.lfo3Phase, juce::MathConstants<double>::twoPi);
     }
 }
 
@@ -216,13 +217,13 @@ TEST_F (ModulatorTest, SlowLfoRateAndDepthFollowTheMacros)
         snapshot.motionMod = c.motionMod;
         snapshot.driftMod = c.driftMod;
 
-        processor.slowLfoPhase = 1.0;
-        const auto out = processor.tickSlowLfo (snapshot, c.motionSoft, c.driftSoft);
+        modulators.slowLfoPhase = 1.0;
+        const auto out = modulators.tickSlowLfo (snapshot, c.motionSoft, c.driftSoft);
 
         const auto step = (double) c.rate * juce::MathConstants<double>::twoPi / 48000.0;
-        EXPECT_NEAR (processor.slowLfoPhase, 1.0 + step, 1.0e-12);
+        EXPECT_NEAR (modulators.slowLfoPhase, 1.0 + step, 1.0e-12);
 
-        const auto phase = processor.slowLfoPhase;
+        const auto phase = modulators.slowLfoPhase;
         const auto x = (float) (0.32 * std::sin (0.37 * phase + 1.4) + 0.68 * std::sin (phase));
         EXPECT_NEAR (out, x * c.depth, 1.0e-7f);
     }
@@ -231,41 +232,41 @@ TEST_F (ModulatorTest, SlowLfoRateAndDepthFollowTheMacros)
 TEST_F (ModulatorTest, RandomModulatorsGlideAndRedrawWhenClose)
 {
     // RND1 is close to its target: it draws a new one, then glides by k1.
-    processor.rnd1Value = 0.3f;
-    processor.rnd1Target = 0.31f;
-    auto state = processor.rnd1State;
+    modulators.rnd1Value = 0.3f;
+    modulators.rnd1Target = 0.31f;
+    auto state = modulators.rnd1State;
     const auto newTarget = nextXorshiftBipolar (state);
 
     // RND2 is far from its target: no draw, just the glide.
-    processor.rnd2Value = -0.5f;
-    processor.rnd2Target = 0.5f;
-    const auto rnd2State = processor.rnd2State;
+    modulators.rnd2Value = -0.5f;
+    modulators.rnd2Target = 0.5f;
+    const auto rnd2State = modulators.rnd2State;
 
-    processor.tickRandomModulators (0.01f, 0.02f, 0.03f);
+    modulators.tickRandomModulators (0.01f, 0.02f, 0.03f);
 
-    EXPECT_EQ (processor.rnd1State, state);
-    EXPECT_EQ (processor.rnd1Target, newTarget);
-    EXPECT_FLOAT_EQ (processor.rnd1Value, 0.3f + (newTarget - 0.3f) * 0.01f);
-    EXPECT_EQ (processor.rnd2State, rnd2State);
-    EXPECT_EQ (processor.rnd2Target, 0.5f);
-    EXPECT_FLOAT_EQ (processor.rnd2Value, -0.5f + 1.0f * 0.02f);
+    EXPECT_EQ (modulators.rnd1State, state);
+    EXPECT_EQ (modulators.rnd1Target, newTarget);
+    EXPECT_FLOAT_EQ (modulators.rnd1Value, 0.3f + (newTarget - 0.3f) * 0.01f);
+    EXPECT_EQ (modulators.rnd2State, rnd2State);
+    EXPECT_EQ (modulators.rnd2Target, 0.5f);
+    EXPECT_FLOAT_EQ (modulators.rnd2Value, -0.5f + 1.0f * 0.02f);
 }
 
 TEST_F (ModulatorTest, ARandomTargetLandingCloseIsRedrawnNextSample)
 {
-    auto state = processor.rnd3State;
+    auto state = modulators.rnd3State;
     const auto first = nextXorshiftBipolar (state);
     const auto second = nextXorshiftBipolar (state);
 
     // The value sits where the next draw lands, so that draw is within 0.02 at once.
-    processor.rnd3Value = first;
-    processor.rnd3Target = first; // close: draws `first`, which is close again
+    modulators.rnd3Value = first;
+    modulators.rnd3Target = first; // close: draws `first`, which is close again
 
-    processor.tickRandomModulators (0.0f, 0.0f, 0.0f);
-    EXPECT_EQ (processor.rnd3Target, first);
-    processor.tickRandomModulators (0.0f, 0.0f, 0.0f);
-    EXPECT_EQ (processor.rnd3Target, second);
-    EXPECT_EQ (processor.rnd3State, state);
+    modulators.tickRandomModulators (0.0f, 0.0f, 0.0f);
+    EXPECT_EQ (modulators.rnd3Target, first);
+    modulators.tickRandomModulators (0.0f, 0.0f, 0.0f);
+    EXPECT_EQ (modulators.rnd3Target, second);
+    EXPECT_EQ (modulators.rnd3State, state);
 }
 
 TEST_F (ModulatorTest, StretchSetupLimitsItsInputs)
@@ -287,12 +288,12 @@ TEST_F (ModulatorTest, StretchSetupLimitsItsInputs)
         MacroSnapshot snapshot;
         snapshot.motion = c.motion;
         snapshot.drift = c.drift;
-        processor.currentPatch.rnd1Rate = c.rnd1Rate;
-        processor.currentPatch.rnd1Depth = c.rnd1Depth;
-        processor.currentPatch.env2Rate = c.env2Rate;
-        processor.currentPatch.env3Rate = c.env3Rate;
+        patch.rnd1Rate = c.rnd1Rate;
+        patch.rnd1Depth = c.rnd1Depth;
+        patch.env2Rate = c.env2Rate;
+        patch.env3Rate = c.env3Rate;
 
-        const auto setup = processor.computeModulatorSetup (snapshot);
+        const auto setup = modulators.computeModulatorSetup (snapshot, patch);
         SCOPED_TRACE (c.motion);
         EXPECT_FLOAT_EQ (setup.motionSoft, c.motionSoft);
         EXPECT_FLOAT_EQ (setup.driftSoft, c.driftSoft);
@@ -304,51 +305,51 @@ TEST_F (ModulatorTest, StretchSetupLimitsItsInputs)
     }
 
     // At absurdly low rates the follower coefficients stop at 1.
-    processor.sampleRate = 1.0;
-    processor.currentPatch.env2Rate = 1.0f;
-    processor.currentPatch.env3Rate = 1.0f;
-    const auto setup = processor.computeModulatorSetup (MacroSnapshot {});
+    modulators.sampleRate = 1.0;
+    patch.env2Rate = 1.0f;
+    patch.env3Rate = 1.0f;
+    const auto setup = modulators.computeModulatorSetup (MacroSnapshot {}, patch);
     EXPECT_EQ (setup.env2FollowerRate, 1.0f);
     EXPECT_EQ (setup.env3FollowerRate, 1.0f);
 }
 
 TEST_F (ModulatorTest, ZeroDepthGivesZeroOutput)
 {
-    processor.currentPatch.rnd1Depth = 0.5f;
-    processor.currentPatch.rnd2Depth = 0.0f;
-    processor.currentPatch.rnd3Depth = -2.0f;
-    processor.rnd1Value = processor.rnd2Value = processor.rnd3Value = 0.7f;
-    processor.rnd1Target = processor.rnd2Target = processor.rnd3Target = -0.7f;
+    patch.rnd1Depth = 0.5f;
+    patch.rnd2Depth = 0.0f;
+    patch.rnd3Depth = -2.0f;
+    modulators.rnd1Value = modulators.rnd2Value = modulators.rnd3Value = 0.7f;
+    modulators.rnd1Target = modulators.rnd2Target = modulators.rnd3Target = -0.7f;
 
-    const auto snapshot = processor.computeMacroSnapshot();
-    const auto setup = processor.computeModulatorSetup (snapshot);
+    const auto snapshot = makeMacroSnapshot (MacroControls {}, patch);
+    const auto setup = modulators.computeModulatorSetup (snapshot, patch);
 
     for (int i = 0; i < 100; ++i)
     {
-        const auto frame = processor.tickModulators (snapshot, setup);
-        ASSERT_NE (processor.rnd2Value, 0.0f);
+        const auto frame = modulators.tickModulators (snapshot, setup, patch);
+        ASSERT_NE (modulators.rnd2Value, 0.0f);
         EXPECT_EQ (frame.rnd2Out, 0.0f);
         EXPECT_EQ (frame.rnd3Out, 0.0f);
-        EXPECT_EQ (frame.rnd1Out, processor.rnd1Value * 0.5f);
+        EXPECT_EQ (frame.rnd1Out, modulators.rnd1Value * 0.5f);
     }
 }
 
 TEST_F (ModulatorTest, FrameCarriesTheTickedValues)
 {
-    processor.currentPatch.lfo3Depth = 0.5f;
-    processor.currentPatch.internalMotion3 = 0.25f;
-    processor.lfo3Phase = 0.5 * pi;
+    patch.lfo3Depth = 0.5f;
+    patch.internalMotion3 = 0.25f;
+    modulators.lfo3Phase = 0.5 * pi;
 
-    const auto snapshot = processor.computeMacroSnapshot();
-    const auto setup = processor.computeModulatorSetup (snapshot);
+    const auto snapshot = makeMacroSnapshot (MacroControls {}, patch);
+    const auto setup = modulators.computeModulatorSetup (snapshot, patch);
     EXPECT_FLOAT_EQ (setup.lfo3Level, 0.45f * 0.5f + 0.55f + 0.12f * 0.25f);
 
-    const auto frame = processor.tickModulators (snapshot, setup);
-    EXPECT_EQ (frame.lfo1Value, processor.lfo1Smoothed);
-    EXPECT_EQ (frame.lfo2Value, processor.lfo2Smoothed);
-    EXPECT_NE (processor.lfo3Smoothed, 0.0f);
-    EXPECT_EQ (frame.lfo3Out, setup.lfo3Level * processor.lfo3Smoothed);
-    EXPECT_NE (processor.slowLfoPhase, 0.0);
+    const auto frame = modulators.tickModulators (snapshot, setup, patch);
+    EXPECT_EQ (frame.lfo1Value, modulators.lfo1Smoothed);
+    EXPECT_EQ (frame.lfo2Value, modulators.lfo2Smoothed);
+    EXPECT_NE (modulators.lfo3Smoothed, 0.0f);
+    EXPECT_EQ (frame.lfo3Out, setup.lfo3Level * modulators.lfo3Smoothed);
+    EXPECT_NE (modulators.slowLfoPhase, 0.0);
 }
 
 TEST_F (ModulatorTest, GateFollowersFallSlowerThanTheyRise)
@@ -368,7 +369,7 @@ TEST_F (ModulatorTest, GateFollowersFallSlowerThanTheyRise)
         voice.gate = c.gate;
         voice.env2Follower = 0.5f;
         voice.env3Follower = 0.5f;
-        NimbrelAudioProcessor::advanceGateFollowers (voice, c2, c3);
+        advanceGateFollowers (voice, c2, c3);
         EXPECT_FLOAT_EQ (voice.env2Follower, 0.5f + c.env2Step * c2) << c.gate;
         EXPECT_FLOAT_EQ (voice.env3Follower, 0.5f + c.env3Step * c3) << c.gate;
     }
@@ -392,7 +393,7 @@ TEST_F (ModulatorTest, Env3SmootherRisesTwiceAsFastAsItFalls)
     {
         SynthVoice voice;
         voice.env3Smoothed = c.from;
-        NimbrelAudioProcessor::advanceEnv3Smoother (voice, c.envelope);
+        advanceEnv3Smoother (voice, c.envelope);
         EXPECT_FLOAT_EQ (voice.env3Smoothed, c.expected) << c.from << " → " << c.envelope;
     }
 }
@@ -409,7 +410,7 @@ TEST_F (ModulatorTest, DriftWalksDrawFromTheVoiceGenerator)
     auto state = voice.randomState;
     const auto newTarget = nextXorshiftBipolar (state);
 
-    NimbrelAudioProcessor::advanceDriftWalks (voice, 0.5f);
+    advanceDriftWalks (voice, 0.5f);
 
     const auto step = 0.0014f * 0.5f + 0.00055f;
     EXPECT_EQ (voice.randomState, state);
@@ -421,20 +422,21 @@ TEST_F (ModulatorTest, DriftWalksDrawFromTheVoiceGenerator)
 
 TEST_F (ModulatorTest, PerStretchAndPerSampleStepsAllocateNothing)
 {
-    processor.noiseFilter.prepare ({ 48000.0, 256, 1 });
+    NoiseSource noise;
+    noise.prepare (48000.0, 256);
     SynthVoice voice;
 
     ScopedAllocationCounter counter;
-    const auto snapshot = processor.computeMacroSnapshot();
-    const auto setup = processor.computeModulatorSetup (snapshot);
+    const auto snapshot = makeMacroSnapshot (MacroControls {}, patch);
+    const auto setup = modulators.computeModulatorSetup (snapshot, patch);
     for (int i = 0; i < 64; ++i)
     {
-        processor.tickModulators (snapshot, setup);
-        NimbrelAudioProcessor::advanceGateFollowers (voice, setup.env2FollowerRate, setup.env3FollowerRate);
-        NimbrelAudioProcessor::advanceEnv3Smoother (voice, 0.5f);
-        NimbrelAudioProcessor::advanceDriftWalks (voice, setup.motionSoft);
-        processor.nextNoiseSample();
-        processor.processLadderFilter (voice, 0.1f, 1000.0f, 0.5f);
+        modulators.tickModulators (snapshot, setup, patch);
+        advanceGateFollowers (voice, setup.env2FollowerRate, setup.env3FollowerRate);
+        advanceEnv3Smoother (voice, 0.5f);
+        advanceDriftWalks (voice, setup.motionSoft);
+        noise.nextNoiseSample (patch);
+        processLadderFilter (voice, 0.1f, 1000.0f, 0.5f, 48000.0);
     }
     EXPECT_EQ (counter.getAllocationCount(), 0u);
 }

@@ -1,0 +1,88 @@
+#pragma once
+
+#include <juce_audio_basics/juce_audio_basics.h>
+
+#include <array>
+
+#include "engine/PresetRecord.h"
+#include "engine/filters/VoiceFilterSection.h"
+#include "engine/modulators/MacroSnapshot.h"
+#include "engine/modulators/ModulatorValues.h"
+#include "engine/voice/SynthVoice.h"
+#include "engine/voice/VoiceRenderConstants.h"
+
+class NoiseSource;
+
+/** The 32 voices and everything that decides which of them plays: allocation and
+    stealing, the per-key hold counts, the generator that draws each start's variations,
+    and the unison count of the current stretch.
+
+    Its render side works one output sample at a time over every active voice; the
+    stretch-wide constants come from computeVoiceRenderConstants.
+*/
+class VoicePool
+{
+public:
+    static constexpr int numVoices = voicePoolSize;
+
+    /** The stereo sum of the voices for one sample. */
+    struct Mix
+    {
+        float left = 0.0f;
+        float right = 0.0f;
+        bool anySounding = false;
+    };
+
+    /** Silences every voice and gives it the sample rate; the hold counts start at 0. */
+    void prepare (double newSampleRate, int maximumBlockSize, const PresetRecord& patch);
+    /** Every voice silent, every key up, the unison count back to the patch's own. */
+    void reset (const PresetRecord& patch);
+    /** As reset, for when the host stops: the unison count falls to 1. */
+    void release();
+
+    /** The filter types, cutoffs and resonances that a patch gives every voice. */
+    void applyPatch (const PresetRecord& patch);
+
+    /** A key goes down: the first press of a key starts a voice, repeats only count. */
+    void pressKey (int note, float velocity, const PresetRecord& patch);
+    /** A key comes up: its voices release once its last press has been let go. A release
+        without its press still releases (the count only floors at 0). */
+    void releaseKey (int note);
+    /** All notes off: every key up, every voice into its release. */
+    void releaseAllKeys();
+
+    /** Starts a voice for the note, taking a free one or stealing the quietest let-go one;
+        drops the note when every voice is held. */
+    void noteOn (int note, float velocity, const PresetRecord& patch);
+    /** Releases every active voice playing the note. */
+    void noteOff (int note);
+
+    int countActiveVoices() const noexcept;
+
+    /** Unison copies per oscillator for a stretch: at most 2 in the normal mode and from
+        10 active voices, 1 from 14. */
+    static int computeEffectiveUnison (int unisonVoices, bool orvastMode, int activeVoices) noexcept;
+
+    /** The per-stretch constants of the renderer for this snapshot, patch and load. */
+    VoiceRenderConstants computeVoiceRenderConstants (const MacroSnapshot& snapshot, const PresetRecord& patch,
+                                                      int activeVoices, const ModulatorSetup& modulators) const;
+
+    /** A voice's control path: pitch, unison increments, cutoff and resonance smoothers,
+        and the coefficients of both state-variable filters. */
+    void runControlTick (SynthVoice& voice, const MacroSnapshot& snapshot, const PresetRecord& patch,
+                         const VoiceRenderConstants& constants, const ModulatorFrame& modulators,
+                         float env2Value) const noexcept;
+
+    /** One output sample of every active voice, with this sample's global modulators; the
+        voices draw their noise and hiss from the noise source. Voices that have died away
+        are freed on the way. */
+    Mix renderSample (const MacroSnapshot& snapshot, const PresetRecord& patch, const VoiceRenderConstants& constants,
+                      const ModulatorFrame& modulators, bool controlTick, NoiseSource& noise);
+
+    std::array<SynthVoice, numVoices> voices;
+    std::array<int, 128> noteHoldCounts {};
+    juce::Random voiceRandom;
+    /** Unison copies per oscillator in the current stretch (set by each render). */
+    int effectiveUnison = 4;
+    double sampleRate = 44100.0;
+};

@@ -1,0 +1,53 @@
+#pragma once
+
+#include <juce_core/juce_core.h>
+
+#include <vector>
+
+#include "engine/PresetRecord.h"
+
+/** The presets: the factory bank, the user presets read from the library's folder and the
+    favourites list kept there. It is handed its folder; an empty File is a library without
+    one, which reads and writes nothing.
+
+    Names, categories and favourite keys are compared exactly throughout: letter case
+    matters and nothing is trimmed.
+*/
+class PresetLibrary
+{
+public:
+    explicit PresetLibrary (juce::File presetFolder);
+
+    const juce::File& getFolder() const noexcept { return folder; }
+    /** "Favourites.txt" in the folder, or an empty File without a folder. */
+    juce::File getFavouritesFile() const;
+
+    /** The 99 factory presets, generated on first use. */
+    void buildFactoryPresets();
+    int getNumFactoryPresets();
+    /** Factory presets first, then user presets; nullptr outside both lists. */
+    const PresetRecord* getPreset (int index);
+
+    juce::StringArray getCategories();
+    juce::StringArray getPresetNamesForCategory (const juce::String& category);
+    int findPresetIndex (const juce::String& category, const juce::String& name);
+
+    static juce::String makeFavouriteKey (const juce::String& name, bool isFactory);
+    bool isFavourite (const juce::String& name, bool isFactory) const;
+    /** Adds or removes the favourite and saves the list; true when it is a favourite now. */
+    bool toggleFavourite (const juce::String& name, bool isFactory);
+
+    void loadFavourites();
+    void saveFavourites();
+    /** Reads every "*.qvpreset" file in the folder; a refused file is left out. */
+    void scanUserPresets();
+    /** Replaces the first user preset of the same name, else appends; returns its position. */
+    int storeUserPreset (const PresetRecord& preset);
+
+    std::vector<PresetRecord> factoryPresets;
+    std::vector<PresetRecord> userPresets;
+    juce::StringArray favourites;
+
+private:
+    juce::File folder;
+};
