@@ -55,6 +55,11 @@ SmallMacroKnob::SmallMacroKnob (const juce::String& knobName, juce::Colour knobC
 
     addAndMakeVisible (nameLabel);
     addAndMakeVisible (slider);
+
+    // Knobs overlap their neighbours' corners in the editor: only the slider takes the mouse,
+    // so a press on the caption or an empty corner reaches whatever lies below.
+    setInterceptsMouseClicks (false, true);
+    nameLabel.setInterceptsMouseClicks (false, false);
 }
 
 SmallMacroKnob::~SmallMacroKnob() = default;

@@ -4,7 +4,8 @@
 
 /** The small rotary control: a caption above a dark disc whose value shows as an arc shading
     from the knob's colour around a full turn, with a pointer. The slider takes the mouse with
-    JUCE's own rotary drag and holds the value; the knob draws everything that is seen.
+    JUCE's own rotary drag and holds the value; the knob draws everything that is seen. Only the
+    slider takes the mouse: the caption and the empty corners let it through to what lies below.
 
     Angles here are degrees from the positive x axis toward the positive y axis: 90 is straight
     below the centre, and both 0 and 1 point there. */

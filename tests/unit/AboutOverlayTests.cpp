@@ -17,6 +17,15 @@ juce::MemoryBlock stateOf (juce::AudioProcessor& processor)
     return state;
 }
 
+/** The top-most of the editor's own children: JUCE's resize corner stays above them all. */
+juce::Component* topChild (juce::Component& editor)
+{
+    for (int i = editor.getNumChildComponents(); --i >= 0;)
+        if (dynamic_cast<juce::ResizableCornerComponent*> (editor.getChildComponent (i)) == nullptr)
+            return editor.getChildComponent (i);
+    return nullptr;
+}
+
 struct EditorFixture
 {
     explicit EditorFixture (int width = 1180, int height = 720)
@@ -165,11 +174,11 @@ TEST (AboutOverlay, CloseHidesItAndBringsAboutToTheFront)
     MouseDriver mouse (fixture.editor);
     auto& overlay = fixture.overlay();
     fixture.editor.onAboutButtonClick();
-    EXPECT_EQ (fixture.editor.getChildren().getLast(), &overlay);
+    EXPECT_EQ (topChild (fixture.editor), &overlay);
 
     EXPECT_EQ (mouse.click ({590.0f, 463.0f}), &overlay.getCloseButton());
     EXPECT_FALSE (overlay.isVisible());
-    EXPECT_EQ (fixture.editor.getChildren().getLast(), &fixture.editor.aboutButton);
+    EXPECT_EQ (topChild (fixture.editor), &fixture.editor.aboutButton);
 
     // ABOUT while shown puts the overlay back over the whole editor and on top.
     fixture.editor.onAboutButtonClick();
@@ -177,7 +186,7 @@ TEST (AboutOverlay, CloseHidesItAndBringsAboutToTheFront)
     fixture.editor.aboutButton.toFront (false);
     fixture.editor.onAboutButtonClick();
     EXPECT_EQ (overlay.getBounds(), juce::Rectangle<int> (0, 0, 1180, 720));
-    EXPECT_EQ (fixture.editor.getChildren().getLast(), &overlay);
+    EXPECT_EQ (topChild (fixture.editor), &overlay);
     EXPECT_TRUE (overlay.isVisible());
 }
 

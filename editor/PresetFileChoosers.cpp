@@ -1,0 +1,109 @@
+// SAVE and LOAD: asynchronous file choosers whose results go to the processor's preset
+// operations. Each result callback holds its own chooser (so a dialog outlives a later click
+// that replaces fileChooser) and reaches the editor only while the editor still exists.
+#include "editor/NimbrelAudioProcessorEditor.h"
+
+#include "processor/NimbrelAudioProcessor.h"
+
+namespace
+{
+const juce::String presetExtension (".qvpreset");
+const juce::String presetPattern ("*.qvpreset");
+} // namespace
+
+void NimbrelAudioProcessorEditor::launchWithJuce (juce::FileChooser& chooser, const ChooserRequest& request,
+                                                  std::function<void (const juce::File&)> onResult)
+{
+    chooser.launchAsync (request.flags, [onResult = std::move (onResult)] (const juce::FileChooser& finished)
+                         { onResult (finished.getResult()); });
+}
+
+juce::File NimbrelAudioProcessorEditor::getChooserFolder()
+{
+    return juce::File::getSpecialLocation (juce::File::userApplicationDataDirectory)
+        .getChildFile ("Kestrune Audio")
+        .getChildFile ("Nimbrel")
+        .getChildFile ("Presets");
+}
+
+juce::File NimbrelAudioProcessorEditor::getSaveProposal() const
+{
+    const auto name =
+        processorRef.currentPresetName.isEmpty() ? juce::String ("Nimbrel Preset") : processorRef.currentPresetName;
+
+    // The name may come from a preset file: without separators it cannot leave the folder, and
+    // joining it by hand keeps a leading "~" from reading as the home folder.
+    const auto fileName = juce::File::createLegalFileName (name + presetExtension);
+    return juce::File (getChooserFolder().getFullPathName() + juce::File::getSeparatorString() + fileName);
+}
+
+void NimbrelAudioProcessorEditor::onSaveButtonClick()
+{
+    launchSaveChooser();
+}
+
+void NimbrelAudioProcessorEditor::onLoadButtonClick()
+{
+    launchLoadChooser();
+}
+
+void NimbrelAudioProcessorEditor::launchSaveChooser()
+{
+    launchChooser ({"Save Nimbrel preset", getSaveProposal(), presetPattern,
+                    juce::FileBrowserComponent::saveMode | juce::FileBrowserComponent::canSelectFiles},
+                   &NimbrelAudioProcessorEditor::onSaveChooserResult);
+}
+
+void NimbrelAudioProcessorEditor::launchLoadChooser()
+{
+    launchChooser ({"Load Nimbrel preset", getChooserFolder(), presetPattern,
+                    juce::FileBrowserComponent::openMode | juce::FileBrowserComponent::canSelectFiles},
+                   &NimbrelAudioProcessorEditor::onLoadChooserResult);
+}
+
+void NimbrelAudioProcessorEditor::launchChooser (const ChooserRequest& request,
+                                                 void (NimbrelAudioProcessorEditor::*handleResult) (const juce::File&))
+{
+    fileChooser = std::make_shared<juce::FileChooser> (request.title, request.startingLocation, request.patterns, true);
+
+    // The callback holds its own chooser, so a dialog stays alive after a later click replaces
+    // fileChooser, and reaches the editor only if the editor still exists when the dialog answers.
+    chooserLauncher (*fileChooser, request,
+                     [editor = SafePointer<NimbrelAudioProcessorEditor> (this), chooser = fileChooser,
+                      handleResult] (const juce::File& result)
+                     {
+                         juce::ignoreUnused (chooser);
+                         if (auto* alive = editor.getComponent())
+                             (alive->*handleResult) (result);
+                     });
+}
+
+void NimbrelAudioProcessorEditor::onSaveChooserResult (const juce::File& result)
+{
+    if (result == juce::File())
+        return;
+
+    const auto file = result.hasFileExtension (presetExtension) ? result : result.withFileExtension (presetExtension);
+
+    // The text before the last dot: empty for a file named only ".qvpreset", which the
+    // processor then names itself (juce::File would keep the whole name there).
+    const auto name = file.getFileName().upToLastOccurrenceOf (".", false, false);
+
+    if (!processorRef.saveUserPreset (file, name, "User"))
+        return;
+
+    categoryBox.setText ("User", juce::dontSendNotification);
+    refreshPresetBrowser();
+}
+
+void NimbrelAudioProcessorEditor::onLoadChooserResult (const juce::File& result)
+{
+    if (result == juce::File())
+        return;
+
+    if (!processorRef.importPresetFile (result))
+        return;
+
+    categoryBox.setText ("User", juce::dontSendNotification);
+    refreshPresetBrowser();
+}
