@@ -39,12 +39,13 @@ fetch_sources() {
 
     log "Fetching ${source_packages[*]} sources from $mirror"
     rm -rf "$sources"
-    mkdir -p "$sources/lists/partial"
+    mkdir -p "$sources/lists/partial" "$sources/cache/archives/partial"
     echo "deb-src $mirror $codename main" >"$sources/sources.list"
     local apt_options=(
         -o "Dir::Etc::SourceList=$sources/sources.list"
         -o Dir::Etc::SourceParts=/dev/null
         -o "Dir::State::Lists=$sources/lists"
+        -o "Dir::Cache=$sources/cache"
         # The files land in our own folder, which apt's unprivileged download user cannot write.
         -o APT::Sandbox::User=root
     )
