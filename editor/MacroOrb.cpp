@@ -28,7 +28,7 @@ MacroOrb::MacroOrb (const juce::String& orbName, juce::Colour orbColour) : name 
     slider.setSliderStyle (juce::Slider::RotaryHorizontalVerticalDrag);
     slider.setTextBoxStyle (juce::Slider::NoTextBox, false, 0, 0);
     slider.setRange (0.0, 1.0, 0.001);
-    slider.setValue (0.0, juce::sendNotificationAsync);
+    slider.setValue (0.0, juce::dontSendNotification); // a placeholder until the attachment takes over
     for (auto id : {juce::Slider::rotarySliderFillColourId, juce::Slider::rotarySliderOutlineColourId,
                     juce::Slider::thumbColourId})
         slider.setColour (id, juce::Colours::transparentBlack);

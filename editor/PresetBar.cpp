@@ -46,7 +46,7 @@ void NimbrelAudioProcessorEditor::refreshPresetBrowser()
         presetBox.addItem (starred (favourite) + " " + names[j], j + 1);
     }
 
-    auto target = processorRef.currentPresetName;
+    auto target = processorRef.getCurrentPresetName();
     if (!names.contains (target) && !names.isEmpty())
         target = names[0];
     if (target.isNotEmpty() && names.contains (target))
@@ -81,7 +81,7 @@ void NimbrelAudioProcessorEditor::stepPreset (int delta)
 
     auto current = presetBox.getSelectedId();
     if (current < 1 || current > n)
-        current = juce::jmax (1, names.indexOf (processorRef.currentPresetName) + 1);
+        current = juce::jmax (1, names.indexOf (processorRef.getCurrentPresetName()) + 1);
 
     const auto next = ((current - 1 + n + delta) % n) + 1;
 

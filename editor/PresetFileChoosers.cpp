@@ -28,8 +28,8 @@ juce::File NimbrelAudioProcessorEditor::getChooserFolder()
 
 juce::File NimbrelAudioProcessorEditor::getSaveProposal() const
 {
-    const auto name =
-        processorRef.currentPresetName.isEmpty() ? juce::String ("Nimbrel Preset") : processorRef.currentPresetName;
+    const auto current = processorRef.getCurrentPresetName();
+    const auto name = current.isEmpty() ? juce::String ("Nimbrel Preset") : current;
 
     // The name may come from a preset file: without separators it cannot leave the folder, and
     // joining it by hand keeps a leading "~" from reading as the home folder.

@@ -47,7 +47,9 @@ SmallMacroKnob::SmallMacroKnob (const juce::String& knobName, juce::Colour knobC
     slider.setSliderStyle (juce::Slider::RotaryHorizontalVerticalDrag);
     slider.setTextBoxStyle (juce::Slider::NoTextBox, false, 0, 0);
     slider.setRange (0.0, 1.0, 0.001);
-    slider.setValue (0.5, juce::sendNotificationAsync);
+    // Silently: a notification still pending when the attachment has taken over would send
+    // this placeholder to the host as the parameter's new value.
+    slider.setValue (0.5, juce::dontSendNotification);
     for (auto id : {juce::Slider::rotarySliderFillColourId, juce::Slider::rotarySliderOutlineColourId,
                     juce::Slider::thumbColourId})
         slider.setColour (id, juce::Colours::transparentBlack);

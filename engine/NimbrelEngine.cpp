@@ -8,6 +8,7 @@ void NimbrelEngine::prepare (const juce::dsp::ProcessSpec& spec, const PresetRec
 {
     sampleRate = spec.sampleRate > 0.0 ? spec.sampleRate : 44100.0;
     const auto maxBlock = (int) std::max (1u, spec.maximumBlockSize);
+    maximumBlockSize = maxBlock;
     const auto seedCounter = readSeedCounter();
 
     voicePool.prepare (sampleRate, maxBlock, patch);
@@ -15,6 +16,7 @@ void NimbrelEngine::prepare (const juce::dsp::ProcessSpec& spec, const PresetRec
     noise.prepare (sampleRate, maxBlock);
     sparkle.prepare (sampleRate);
     output.prepare();
+    output.setSampleRate (sampleRate);
     effects.prepare ({ sampleRate, (juce::uint32) maxBlock, std::max (1u, spec.numChannels) });
     modeChange.prepare (sampleRate);
 
@@ -47,6 +49,14 @@ void NimbrelEngine::reset (const PresetRecord& patch)
 
     // Memories cleared, settings kept. Resetting an effect that was never prepared is safe:
     // it holds no memory yet.
+    effects.reset();
+}
+
+void NimbrelEngine::allSoundOff() noexcept
+{
+    voicePool.silence();
+    sparkle.silence();
+    output.prepare();
     effects.reset();
 }
 

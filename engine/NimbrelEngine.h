@@ -44,6 +44,9 @@ public:
     void noteOn (int note, float velocity, const PresetRecord& patch) { voicePool.pressKey (note, velocity, patch); }
     void noteOff (int note) { voicePool.releaseKey (note); }
     void allNotesOff() { voicePool.releaseAllKeys(); }
+    /** All sound off: every voice and key silent at once, the glint, the output stage's last
+        samples and every effect memory cleared. Settings, modulators and generators carry on. */
+    void allSoundOff() noexcept;
 
     /** Renders the voices, glints and output stage into one stretch of the block (adding to it). */
     void renderStretch (juce::AudioBuffer<float>& buffer, int startSample, int numSamples, const PresetRecord& patch,
@@ -62,6 +65,8 @@ public:
 
     bool isPrepared() const noexcept { return prepared; }
     double getSampleRate() const noexcept { return sampleRate; }
+    /** The largest block prepare was told of: the effects have room for no more at once. */
+    int getMaximumBlockSize() const noexcept { return maximumBlockSize; }
 
     /** Renders the voices into a view of one stretch of the block (adding to it). */
     void renderVoices (juce::AudioBuffer<float>& view, const PresetRecord& patch, const MacroSnapshot& snapshot);
@@ -82,5 +87,6 @@ private:
     juce::uint32 readSeedCounter() const noexcept { return millisecondCounter != nullptr ? millisecondCounter() : 0u; }
 
     double sampleRate = 44100.0;
+    int maximumBlockSize = 0;
     bool prepared = false;
 };

@@ -9,7 +9,7 @@
 
 namespace
 {
-const juce::Identifier rootType { "NIMBREL_PRESET" };
+const juce::Identifier rootType { PresetFile::documentTag };
 const juce::Identifier nameKey { "name" };
 const juce::Identifier categoryKey { "category" };
 

@@ -13,6 +13,9 @@
     file access of SafeFileIo and the in-memory parser of SafeXml. */
 namespace PresetFile
 {
+/** The document's root element; a saved plug-in state carries the sound as one such element. */
+constexpr const char* documentTag = "NIMBREL_PRESET";
+
 /** Nesting allowed in a preset document; real files are a single element. */
 constexpr int maxNestingDepth = 16;
 

@@ -6,7 +6,7 @@
 
 NimbrelAudioProcessor::NimbrelAudioProcessor()
     : AudioProcessor (BusesProperties().withOutput ("Output", juce::AudioChannelSet::stereo(), true)),
-      parameters (*this, nullptr, juce::Identifier ("Parameters"), createParameterLayout())
+      parameters (*this, nullptr, juce::Identifier (stateType), createParameterLayout())
 {
     // Before the preset start-up, whose engine reset reads the counter.
     if (juce::SystemStats::getEnvironmentVariable ("NIMBREL_FIXED_CLOCK", {}) == "1")

@@ -21,6 +21,11 @@ class NimbrelAudioProcessor : public juce::AudioProcessor
 public:
     static constexpr int numVoices = NimbrelEngine::numVoices;
 
+    /** The type of the parameter tree and the root of the saved state. */
+    static constexpr const char* stateType = "Parameters";
+    /** A saved state larger than this is refused: a real one is a few kilobytes. */
+    static constexpr int maxStateBytes = 1 << 20;
+
     NimbrelAudioProcessor();
     ~NimbrelAudioProcessor() override;
 
@@ -77,6 +82,13 @@ public:
     void resetEngine();
     void applyPatchToEngine();
     void handleMidiEvent (const juce::uint8* data, int numBytes) noexcept;
+    /** Controller 120 (all sound off), on any channel. */
+    static bool isAllSoundOff (const juce::uint8* data, int numBytes) noexcept;
+    /** Renders samples start to end of the block with the events that fall there, then its
+        effects and output stages; returns where the piece ended (earlier at all sound off). */
+    int renderPiece (juce::AudioBuffer<float>& buffer, int start, int end, juce::MidiBufferIterator& nextEvent,
+                     juce::MidiBufferIterator lastEvent);
+    void finishPiece (juce::AudioBuffer<float>& buffer, int start, int end);
     void applyOutputLevel (juce::AudioBuffer<float>& buffer) noexcept;
 
     //==============================================================================
@@ -101,8 +113,9 @@ public:
     {
         return presetLibrary.isFavourite (name, isFactory);
     }
-    juce::String getCurrentPresetName() const { return currentPresetName; }
-    bool isCurrentPresetFavourite() const { return isFavourite (currentPresetName, currentPresetIsFactory); }
+    /** Both under the state lock: a host may restore a state from another thread meanwhile. */
+    juce::String getCurrentPresetName() const;
+    bool isCurrentPresetFavourite() const;
 
     //==============================================================================
     // Presets: files and favourites
@@ -128,6 +141,9 @@ public:
     juce::String currentPresetCategory { "All Pads" };
 
     PresetRecord currentPatch;
+    /** The record as applyPreset or a restored state last installed it, before the host
+        parameters snapped its shared settings: the sound the plug-in state saves. */
+    PresetRecord appliedPreset;
     PresetLibrary presetLibrary { getPresetFolder() };
 
     NimbrelEngine engine;
@@ -147,6 +163,15 @@ private:
     //==============================================================================
     // Plug-in state
     void settleNormalisedValues();
+
+    /** Serialises saving and restoring the state with every preset change, from whatever
+        thread each comes; never taken on the audio thread. */
+    juce::CriticalSection stateLock;
+
+    //==============================================================================
+    // Presets: the engine's part of applying a record (reset, patch, seed, gain follower,
+    // engine settings), shared by applyPreset and a restored state. Under the callback lock.
+    void startSound (const PresetRecord& preset);
 
     std::array<std::atomic<float>*, numHostParameters> rawParameters {};
     std::array<juce::RangedAudioParameter*, numHostParameters> hostParameters {};

@@ -1,23 +1,19 @@
 #include "processor/NimbrelAudioProcessor.h"
 
+#include "presets/PresetFile.h"
 #include "processor/SafeXml.h"
 
 #include <cmath>
+#include <map>
+#include <optional>
 
 namespace
 {
 constexpr juce::uint32 stateMagic = 0x21324356; // "VC2!"
 const juce::Identifier presetIndexAttribute { "factoryPresetIndex" };
-
-/** A value tree has no text elements (JUCE asserts on them and drops them): text that a
-    damaged block carries between elements is dropped here first. The depth is bounded by
-    SafeXml's nesting limit. */
-void removeTextElements (juce::XmlElement& element)
-{
-    element.deleteAllTextElements();
-    for (auto* child : element.getChildIterator())
-        removeTextElements (*child);
-}
+const juce::Identifier idProperty { "id" };
+const juce::Identifier valueProperty { "value" };
+const char* const parameterTag = "PARAM";
 
 /** True when the whole text (white space aside) reads as a number that is finite as a float.
     JUCE's own reader is used because it ignores the locale, as the saved texts do. */
@@ -31,20 +27,81 @@ bool isFiniteNumberText (const juce::String& text)
     const auto value = (float) juce::CharacterFunctions::readDoubleValue (p);
     return p.isEmpty() && std::isfinite (value);
 }
+
+/** The first child element of exactly this name. XML names are case-sensitive, and JUCE's
+    own look-ups compare without case (and assert on a near miss). */
+const juce::XmlElement* findChild (const juce::XmlElement& parent, juce::StringRef tagName)
+{
+    for (auto* child : parent.getChildIterator())
+        if (child->getTagName() == tagName)
+            return child;
+
+    return nullptr;
+}
+
+/** The parameter tree to restore: one PARAM per host parameter, in the order the live tree
+    has them, holding only an id and a value. A parameter takes the first PARAM of its id;
+    when that one has no usable value, or there is none, it keeps the value it has. Nothing
+    else the block carries reaches the tree, so nothing else is ever saved again. */
+juce::ValueTree makeRestoredTree (juce::AudioProcessorValueTreeState& parameters, const juce::XmlElement& root)
+{
+    std::map<juce::String, juce::String> savedValues;
+
+    for (auto* element : root.getChildIterator())
+        if (element->getTagName() == parameterTag && element->hasAttribute (idProperty.toString()))
+            savedValues.emplace (element->getStringAttribute (idProperty.toString()),
+                                 element->getStringAttribute (valueProperty.toString(), {}));
+
+    const auto live = parameters.copyState();
+    juce::ValueTree restored (live.getType());
+
+    for (const auto& child : live)
+    {
+        const auto id = child[idProperty].toString();
+        auto value = child[valueProperty];
+
+        const auto saved = savedValues.find (id);
+        if (saved != savedValues.end() && isFiniteNumberText (saved->second))
+            value = saved->second;
+
+        juce::ValueTree parameter (child.getType());
+        parameter.setProperty (idProperty, id, nullptr);
+        parameter.setProperty (valueProperty, value, nullptr);
+        restored.appendChild (parameter, nullptr);
+    }
+
+    return restored;
+}
 } // namespace
 
 void NimbrelAudioProcessor::getStateInformation (juce::MemoryBlock& destData)
 {
+    // A save never sees half of a preset change or of a restore.
+    const juce::ScopedLock heldWhileSaving (stateLock);
+
     auto state = parameters.copyState();
     state.setProperty (presetIndexAttribute, currentPresetIndex, nullptr);
 
-    if (auto xml = state.createXml())
-        copyXmlToBinary (*xml, destData);
+    auto xml = state.createXml();
+    if (xml == nullptr)
+        return;
+
+    // The sound itself, in the preset file's own form: the settings no host parameter
+    // carries, the name and the category.
+    auto sound = appliedPreset;
+    sound.name = currentPresetName;
+    sound.category = currentPresetCategory;
+
+    if (auto element = PresetFile::presetToTree (sound).createXml())
+        xml->addChildElement (element.release());
+
+    copyXmlToBinary (*xml, destData);
 }
 
 void NimbrelAudioProcessor::setStateInformation (const void* data, int sizeInBytes)
 {
-    if (data == nullptr || sizeInBytes <= 8)
+    // A real state is a few kilobytes; anything far beyond is no state of ours.
+    if (data == nullptr || sizeInBytes <= 8 || sizeInBytes > maxStateBytes)
         return;
 
     const auto* bytes = static_cast<const char*> (data);
@@ -63,35 +120,48 @@ void NimbrelAudioProcessor::setStateInformation (const void* data, int sizeInByt
         return;
 
     const auto text = juce::String::fromUTF8 (textStart, textLength);
-    auto xml = SafeXml::parse (text);
-    if (xml == nullptr || ! xml->hasTagName (parameters.state.getType()))
+    const auto xml = SafeXml::parse (text);
+    if (xml == nullptr || xml->getTagName() != stateType)
         return;
 
-    removeTextElements (*xml);
-    auto tree = juce::ValueTree::fromXml (*xml);
-    if (! tree.isValid())
-        return;
+    const juce::ScopedLock heldWhileRestoring (stateLock);
 
-    // A value that is not a finite number (nan, inf, out of range, or no number at all)
-    // keeps the parameter where it is.
-    for (auto child : tree)
+    const auto tree = makeRestoredTree (parameters, *xml);
+
+    const auto index = xml->hasAttribute (presetIndexAttribute.toString())
+                           ? SafeXml::parseSaturatingInt (xml->getStringAttribute (presetIndexAttribute.toString()))
+                           : -1;
+
+    // Older states carry no sound: they restore the parameters and the index alone.
+    std::optional<PresetRecord> sound;
+    if (auto* element = findChild (*xml, PresetFile::documentTag))
+        sound = PresetFile::presetFromDocument (*element);
+
+    if (sound)
     {
-        if (! child.hasProperty ("value") || isFiniteNumberText (child.getProperty ("value").toString()))
-            continue;
-
-        const auto id = child.getProperty ("id").toString();
-        if (auto* raw = parameters.getRawParameterValue (id))
-            child.setProperty ("value", raw->load(), nullptr);
-        else
-            child.removeProperty ("value", nullptr);
+        // The same start as applying the preset, except that the host parameters take the
+        // saved values rather than the record's.
+        const juce::ScopedLock heldDuringChange (getCallbackLock());
+        startSound (*sound);
     }
 
     parameters.replaceState (tree);
     settleNormalisedValues();
 
-    currentPresetIndex = xml->hasAttribute (presetIndexAttribute.toString())
-                             ? SafeXml::parseSaturatingInt (xml->getStringAttribute (presetIndexAttribute.toString()))
-                             : -1;
+    currentPresetIndex = index;
+
+    if (sound)
+    {
+        {
+            const juce::ScopedLock heldDuringCopy (getCallbackLock());
+            updatePatchFromParameters();
+        }
+
+        appliedPreset = *sound;
+        currentPresetName = sound->name;
+        currentPresetCategory = sound->category;
+        currentPresetIsFactory = index >= 0 && index < getNumFactoryPresets();
+    }
 }
 
 void NimbrelAudioProcessor::settleNormalisedValues()

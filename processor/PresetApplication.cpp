@@ -2,26 +2,36 @@
 
 #include "presets/GeneratedPresets.h"
 
-void NimbrelAudioProcessor::applyPreset (const PresetRecord& preset)
+void NimbrelAudioProcessor::startSound (const PresetRecord& preset)
 {
-    // The whole change happens under the lock the host's wrapper holds around
-    // processBlock, so the audio thread never sees a half-reset engine or patch.
-    const juce::ScopedLock heldDuringChange (getCallbackLock());
-
     // Runs on the previous sound: whatever it takes from the patch is replaced below.
     resetEngine();
 
     currentPatch = preset;
-    currentPresetIndex = -1;
-    currentPresetIsFactory = false;
-    currentPresetName = preset.name;
-    currentPresetCategory = preset.category;
 
     // Its voice seed, and the output follower inside the gain parameter's range.
     engine.startRecord (preset);
 
     // Sees the record's own values, before any parameter has snapped or clamped them.
     applyPatchToEngine();
+}
+
+void NimbrelAudioProcessor::applyPreset (const PresetRecord& preset)
+{
+    // No state is saved or restored halfway through a preset change.
+    const juce::ScopedLock heldWhileChanging (stateLock);
+
+    // The whole change happens under the lock the host's wrapper holds around
+    // processBlock, so the audio thread never sees a half-reset engine or patch.
+    const juce::ScopedLock heldDuringChange (getCallbackLock());
+
+    startSound (preset);
+
+    appliedPreset = preset;
+    currentPresetIndex = -1;
+    currentPresetIsFactory = false;
+    currentPresetName = preset.name;
+    currentPresetCategory = preset.category;
 
     // One gesture per parameter, in a fixed order; "output" and "orvastMode" belong to
     // the user, not to the preset, and are left alone.
@@ -219,6 +229,9 @@ PresetRecord NimbrelAudioProcessor::capturePreset() const
 
 void NimbrelAudioProcessor::setCurrentPreset (int index)
 {
+    // The index and name set after applyPreset belong to the same change.
+    const juce::ScopedLock heldWhileChanging (stateLock);
+
     const auto* record = presetLibrary.getPreset (index);
 
     if (record == nullptr)
@@ -231,6 +244,18 @@ void NimbrelAudioProcessor::setCurrentPreset (int index)
     currentPresetIsFactory = index < presetLibrary.getNumFactoryPresets();
     currentPresetName = currentPatch.name;
     currentPresetCategory = currentPatch.category;
+}
+
+juce::String NimbrelAudioProcessor::getCurrentPresetName() const
+{
+    const juce::ScopedLock heldWhileReading (stateLock);
+    return currentPresetName;
+}
+
+bool NimbrelAudioProcessor::isCurrentPresetFavourite() const
+{
+    const juce::ScopedLock heldWhileReading (stateLock);
+    return isFavourite (currentPresetName, currentPresetIsFactory);
 }
 
 PresetRecord NimbrelAudioProcessor::createInspiredPreset()

@@ -44,10 +44,19 @@ void NimbrelAudioProcessor::handleMidiEvent (const juce::uint8* data, int numByt
         else
             engine.noteOff (note);
     }
-    else if (status == 0xB0 && numBytes >= 2 && (data[1] == 120 || data[1] == 123))
+    else if (isAllSoundOff (data, numBytes))
+    {
+        engine.allSoundOff();
+    }
+    else if (status == 0xB0 && numBytes >= 2 && data[1] == 123)
     {
         engine.allNotesOff();
     }
+}
+
+bool NimbrelAudioProcessor::isAllSoundOff (const juce::uint8* data, int numBytes) noexcept
+{
+    return data != nullptr && numBytes >= 2 && (data[0] & 0xF0) == 0xB0 && data[1] == 120;
 }
 
 void NimbrelAudioProcessor::applyOutputLevel (juce::AudioBuffer<float>& buffer) noexcept
@@ -62,6 +71,55 @@ void NimbrelAudioProcessor::applyOutputLevel (juce::AudioBuffer<float>& buffer) 
     buffer.applyGain (gain);
 }
 
+int NimbrelAudioProcessor::renderPiece (juce::AudioBuffer<float>& buffer, int start, int end,
+                                        juce::MidiBufferIterator& nextEvent, juce::MidiBufferIterator lastEvent)
+{
+    const auto n = buffer.getNumSamples();
+    const auto c = buffer.getNumChannels();
+    auto last = start;
+
+    for (; nextEvent != lastEvent; ++nextEvent)
+    {
+        const auto metadata = *nextEvent;
+        const auto p = juce::jlimit (0, n, metadata.samplePosition);
+
+        // Events at the block's end (or past it) belong to its last piece.
+        if (p >= end && end < n)
+            break;
+
+        if (p > last && c > 0)
+        {
+            engine.renderStretch (buffer, last, p - last, currentPatch, computeMacroSnapshot());
+            last = p;
+        }
+
+        // All sound off ends the piece where it stands: what was rendered before it goes
+        // through the effects first, so nothing of it is left in their memories.
+        if (isAllSoundOff (metadata.data, metadata.numBytes) && last > start)
+        {
+            finishPiece (buffer, start, last);
+            return last;
+        }
+
+        handleMidiEvent (metadata.data, metadata.numBytes);
+    }
+
+    if (last < end && c > 0)
+        engine.renderStretch (buffer, last, end - last, currentPatch, computeMacroSnapshot());
+
+    finishPiece (buffer, start, end);
+    return end;
+}
+
+void NimbrelAudioProcessor::finishPiece (juce::AudioBuffer<float>& buffer, int start, int end)
+{
+    // Refers to the block's own channels: no copy, and no allocation below 32 channels.
+    juce::AudioBuffer<float> piece (buffer.getArrayOfWritePointers(), buffer.getNumChannels(), start, end - start);
+    engine.processEffects (piece, currentPatch, readEffectAmounts());
+    applyOutputLevel (piece);
+    engine.applyModeChangeMuteAndFade (piece);
+}
+
 void NimbrelAudioProcessor::processBlock (juce::AudioBuffer<float>& buffer, juce::MidiBuffer& midi)
 {
     juce::ScopedNoDenormals noDenormals;
@@ -69,7 +127,6 @@ void NimbrelAudioProcessor::processBlock (juce::AudioBuffer<float>& buffer, juce
     updatePatchFromParameters();
 
     const auto n = buffer.getNumSamples();
-    const auto c = buffer.getNumChannels();
 
     if (! engine.isPrepared())
     {
@@ -83,27 +140,16 @@ void NimbrelAudioProcessor::processBlock (juce::AudioBuffer<float>& buffer, juce
 
     buffer.clear();
 
-    auto last = 0;
+    // A block longer than the prepared size is rendered in pieces no longer than it, each
+    // through every stage, so the effects never see more samples than they were prepared for.
+    const auto pieceSize = std::max (1, engine.getMaximumBlockSize());
+    auto nextEvent = midi.cbegin();
+    auto start = 0;
 
-    for (const auto metadata : midi)
+    do
     {
-        const auto p = juce::jlimit (0, n, metadata.samplePosition);
-
-        if (p > last && c > 0)
-        {
-            engine.renderStretch (buffer, last, p - last, currentPatch, computeMacroSnapshot());
-            last = p;
-        }
-
-        handleMidiEvent (metadata.data, metadata.numBytes);
-    }
-
-    if (last < n && c > 0)
-        engine.renderStretch (buffer, last, n - last, currentPatch, computeMacroSnapshot());
-
-    engine.processEffects (buffer, currentPatch, readEffectAmounts());
-    applyOutputLevel (buffer);
-    engine.applyModeChangeMuteAndFade (buffer);
+        start = renderPiece (buffer, start, std::min (n, start + pieceSize), nextEvent, midi.cend());
+    } while (start < n);
 
     midi.clear();
 }

@@ -23,6 +23,9 @@ bool NimbrelAudioProcessor::importPresetFile (const juce::File& file)
     if (! preset)
         return false;
 
+    // The index and name set after applyPreset belong to the same change.
+    const juce::ScopedLock heldWhileChanging (stateLock);
+
     const auto position = presetLibrary.storeUserPreset (*preset);
     applyPreset (*preset);
 
@@ -38,6 +41,9 @@ bool NimbrelAudioProcessor::saveUserPreset (const juce::File& file, const juce::
     // An empty path would resolve to a file at the root of the file system.
     if (file.getFullPathName().isEmpty())
         return false;
+
+    // The index and name set after applyPreset belong to the same change.
+    const juce::ScopedLock heldWhileChanging (stateLock);
 
     auto preset = capturePreset();
 
@@ -63,5 +69,7 @@ bool NimbrelAudioProcessor::saveUserPreset (const juce::File& file, const juce::
 
 bool NimbrelAudioProcessor::toggleCurrentPresetFavourite()
 {
+    // A host may restore a state, and with it the current preset, from another thread.
+    const juce::ScopedLock heldWhileToggling (stateLock);
     return presetLibrary.toggleFavourite (currentPresetName, currentPresetIsFactory);
 }

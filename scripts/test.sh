@@ -2,7 +2,8 @@
 # Installs what is missing, builds everything in Release and runs every test: the unit tests,
 # the integration tests against the built bundle (the editor test under a virtual X server),
 # the standard plug-in validators on that bundle, then the unit tests once more under
-# AddressSanitizer and UndefinedBehaviorSanitizer in a Debug build of their own. The
+# AddressSanitizer and UndefinedBehaviorSanitizer in a Debug build of their own, and the state
+# stress test under ThreadSanitizer in another (only that test is built there). The
 # benchmarks are built, not run. Last, the Windows module is cross-built
 # (scripts/build-windows.sh) and checked under Wine against the Linux build.
 # The validators are looked for in ../shared/validators beside the clone (NIMBREL_VALIDATORS
@@ -11,6 +12,7 @@ set -euo pipefail
 source "$(dirname "${BASH_SOURCE[0]}")/common.sh"
 
 sanitize_dir="${NIMBREL_SANITIZE_BUILD_DIR:-$NIMBREL_ROOT/build-sanitize}"
+tsan_dir="${NIMBREL_TSAN_BUILD_DIR:-$NIMBREL_ROOT/build-tsan}"
 windows_dir="${NIMBREL_WINDOWS_BUILD_DIR:-$NIMBREL_ROOT/build-windows}"
 started=$SECONDS
 
@@ -38,6 +40,11 @@ build_targets "$sanitize_dir" nimbrel_unit_tests nimbrel_engine_tests
 export ASAN_OPTIONS="${ASAN_OPTIONS:-detect_leaks=1:abort_on_error=0:strict_string_checks=1}"
 export UBSAN_OPTIONS="${UBSAN_OPTIONS:-print_stacktrace=1:halt_on_error=1}"
 ctest --test-dir "$sanitize_dir" --label-regex unit --output-on-failure --no-tests=error --parallel "$NIMBREL_JOBS"
+
+log "State stress test under ThreadSanitizer (Debug) in $tsan_dir"
+configure_build "$tsan_dir" -DCMAKE_BUILD_TYPE=Debug -DNIMBREL_THREAD_SANITIZE=ON -DNIMBREL_BUILD_BENCHMARKS=OFF
+build_targets "$tsan_dir" nimbrel_state_stress
+ctest --test-dir "$tsan_dir" --label-regex stress --output-on-failure --no-tests=error
 
 windows_started=$SECONDS
 NIMBREL_WINDOWS_BUILD_DIR="$windows_dir" bash "$NIMBREL_ROOT/scripts/build-windows.sh"

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "engine/SampleRateScale.h"
+
 #include <juce_core/juce_core.h>
 
 #include <cmath>
@@ -14,8 +16,11 @@ struct BandSaturationCoefficients
 
 inline BandSaturationCoefficients makeBandSaturationCoefficients (double sampleRate) noexcept
 {
+    // The floors are lowered above 48 kHz, where they would otherwise raise the corners.
     const auto sr = (float) sampleRate;
-    return { juce::jlimit (0.0012f, 0.045f, 160.0f / sr), juce::jlimit (0.003f, 0.16f, 2100.0f / sr) };
+    const SampleRateScale rate (sampleRate);
+    return { juce::jlimit (rate.lowerLimit (0.0012f), 0.045f, 160.0f / sr),
+             juce::jlimit (rate.lowerLimit (0.003f), 0.16f, 2100.0f / sr) };
 }
 
 /** One sample of one channel; low and mid are that channel's band states. */

@@ -34,7 +34,9 @@ float processVoiceFilters (SynthVoice& voice, float x, const MacroSnapshot& snap
     if (snapshot.orvastMode)
     {
         // filter1Mode, filter2Mode and filter3Mode play no part in this mode.
-        y = processRipple (voice.rippleStates, y, voice.cutoff, makeOrvastModeRipple (snapshot.aether, voice.velocity));
+        auto ripple = makeOrvastModeRipple (snapshot.aether, voice.velocity);
+        ripple.feedbackSmoothing = inputs.rippleOrvastSmoothing;
+        y = processRipple (voice.rippleStates, y, voice.cutoff, ripple);
 
         if (p.filterModel == 0)
         {
@@ -58,8 +60,11 @@ float processVoiceFilters (SynthVoice& voice, float x, const MacroSnapshot& snap
         const auto thirdMode = juce::jlimit (0, 1, juce::jlimit (0, 3, p.filter3Mode));
 
         if (firstMode == 3)
-            y = processRipple (voice.rippleStates, y, voice.cutoff,
-                               makeNormalModeRipple (snapshot.aether, voice.velocity));
+        {
+            auto ripple = makeNormalModeRipple (snapshot.aether, voice.velocity);
+            ripple.feedbackSmoothing = inputs.rippleNormalSmoothing;
+            y = processRipple (voice.rippleStates, y, voice.cutoff, ripple);
+        }
         else if (firstMode == 1)
             y = voice.filter1.processSample (0, y);
 

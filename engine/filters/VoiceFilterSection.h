@@ -16,6 +16,7 @@ struct VoiceFilterInputs
     float lfo2Value = 0.0f;         // smoothed LFO2
     float rnd2Out = 0.0f;           // RND2 after its depth
     float resonanceCeiling = 2.35f; // 1.65 with the ladder model selected, else 2.35
+    float rippleNormalSmoothing = 0.09f, rippleOrvastSmoothing = 0.16f; // the ripple's feedback at the running rate
 };
 
 /** The normal mode's second filter cutoff in Hz, before the Nyquist limit. */

@@ -63,6 +63,12 @@ private:
     double twoCos, previous, current;
 };
 
+const EngineRateConstants& ratesOf (const TextureContext& context) noexcept
+{
+    static const EngineRateConstants asWritten;
+    return context.rates != nullptr ? *context.rates : asWritten;
+}
+
 /** The aura's warmth factor: fixed for a stretch. */
 inline float auraWarmth (const MacroSnapshot& s) noexcept
 {
@@ -155,12 +161,13 @@ TextureGates computeTextureGates (const MacroSnapshot& s, const PresetRecord& pa
     return g;
 }
 
-void advanceSlowDrift (SynthVoice& voice, float slowDriftAmount) noexcept
+void advanceSlowDrift (SynthVoice& voice, float slowDriftAmount, const SampleRateScale& rate) noexcept
 {
     if (std::abs (voice.slowDriftTarget - voice.slowDrift) < 0.015f)
         voice.slowDriftTarget = nextXorshiftBipolar (voice.randomState);
 
-    voice.slowDrift += (voice.slowDriftTarget - voice.slowDrift) * (0.00032f * clamp01 (slowDriftAmount) + 0.00004f);
+    voice.slowDrift +=
+        (voice.slowDriftTarget - voice.slowDrift) * rate.step (0.00032f * clamp01 (slowDriftAmount) + 0.00004f);
 }
 
 float raisedCosine (double x) noexcept
@@ -311,10 +318,11 @@ float renderAirTextureLayer (SynthVoice& voice, const TextureContext& context) n
 
     const auto k = clamp01 (0.52f * patch.airTextureColor + 0.3f * s.air + 0.08f * s.tone + 0.22f * s.glow);
 
+    const auto& rates = ratesOf (context);
     auto& state = voice.airTextureState;
-    const auto x = nextXorshiftBipolar (voice.randomState);
-    state[0] += (0.012f * k + 0.0018f + 0.0025f * s.motion) * (x - state[0]);
-    state[1] += (state[0] - state[1]) * (0.01f * k + 0.004f);
+    const auto x = nextXorshiftBipolar (voice.randomState) * rates.noiseGain;
+    state[0] += rates.scale.step (0.012f * k + 0.0018f + 0.0025f * s.motion) * (x - state[0]);
+    state[1] += (state[0] - state[1]) * rates.scale.step (0.01f * k + 0.004f);
 
     return (0.28f * sinf (2.1 * (double) voice.spreadSeed + 0.47 * voice.wobblePhase + 5.0 * (double) context.slowLfoOut) + 0.72f)
            * (0.18f * voice.flutterNoise + 0.82f * state[1]) * ((0.26f * clamp01 (patch.env2Amount) + 0.44f) * voice.env2Follower + 0.14f)
@@ -464,10 +472,11 @@ float renderAirNoiseLayer (SynthVoice& voice, const TextureContext& context) noe
     if (level <= textureSilenceLevel)
         return 0.0f;
 
+    const auto& rates = ratesOf (context);
     auto& state = voice.airNoiseState;
-    const auto x = nextXorshiftBipolar (voice.randomState);
-    state[0] += (0.01f * s.air + 0.0018f + 0.004f * s.motion) * (x - state[0]);
-    state[1] += (0.018f * s.tone + 0.01f + 0.008f * s.air) * (x - state[0] - state[1]);
+    const auto x = nextXorshiftBipolar (voice.randomState) * rates.noiseGain;
+    state[0] += rates.scale.step (0.01f * s.air + 0.0018f + 0.004f * s.motion) * (x - state[0]);
+    state[1] += rates.scale.step (0.018f * s.tone + 0.01f + 0.008f * s.air) * (x - state[0] - state[1]);
 
     advanceByFrequency (voice.airNoisePhase, 0.72f * s.motion + 0.18f + 0.36f * clamp01 (patch.internalMotion2) + 0.08f * context.slowLfoOut,
                         context.sampleRate);
@@ -486,10 +495,12 @@ float renderAirDriftLayer (SynthVoice& voice, const TextureContext& context) noe
     if (level <= textureSilenceLevel)
         return 0.0f;
 
+    const auto& rates = ratesOf (context);
     auto& state = voice.airDriftState;
-    const auto x = nextXorshiftBipolar (voice.randomState);
-    state[0] += (0.015f * s.air + 0.008f + 0.006f * s.motion) * (x - state[0]);
-    state[1] += (0.0045f * s.space + 0.0016f + 0.002f * s.motion) * ((0.35f * s.air + 0.55f + 0.18f * s.space) * state[0] - state[1]);
+    const auto x = nextXorshiftBipolar (voice.randomState) * rates.noiseGain;
+    state[0] += rates.scale.step (0.015f * s.air + 0.008f + 0.006f * s.motion) * (x - state[0]);
+    state[1] += rates.scale.step (0.0045f * s.space + 0.0016f + 0.002f * s.motion)
+                * ((0.35f * s.air + 0.55f + 0.18f * s.space) * state[0] - state[1]);
 
     return level * state[1]
            * (0.26f * sinf ((0.18f * s.motion + 0.33f) * voice.wobblePhase + 3.1 * (double) voice.spreadSeed + 1.3 * (double) context.slowLfoOut) + 0.74f)
@@ -520,8 +531,11 @@ float renderTextureLayers (SynthVoice& voice, const TextureContext& context, con
                                 * (0.35f * voice.rateVariation + 1.0f),
                             sr);
 
+    const auto& rates = ratesOf (context);
+
     if (gates.flutterNoiseOn)
-        voice.flutterNoise = 0.9965f * voice.flutterNoise + 0.0035f * nextXorshiftBipolar (voice.randomState);
+        voice.flutterNoise = rates.flutterPole * voice.flutterNoise
+                             + rates.flutterGain * nextXorshiftBipolar (voice.randomState) * rates.noiseGain;
 
     const auto wobbleDepth = s.orvastMode
                                  ? 0.03f * s.motionMod + 0.024f * s.driftMod
@@ -569,7 +583,8 @@ float renderTextureLayers (SynthVoice& voice, const TextureContext& context, con
     if (s.orvastMode)
         voice.textureSum = t;
     else
-        voice.textureSum += (t - voice.textureSum) * juce::jlimit (0.00025f, 1.0f, 1.0f / (0.01f * (float) sr));
+        voice.textureSum += (t - voice.textureSum)
+                            * juce::jlimit (rates.scale.lowerLimit (0.00025f), 1.0f, 1.0f / (0.01f * (float) sr));
 
     return wobble;
 }

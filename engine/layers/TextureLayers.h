@@ -1,5 +1,6 @@
 #pragma once
 
+#include "engine/EngineRateConstants.h"
 #include "engine/PresetRecord.h"
 #include "engine/layers/TextureGates.h"
 #include "engine/modulators/MacroSnapshot.h"
@@ -26,6 +27,7 @@ struct TextureContext
     float driftSoft;
     const float* partialWeights = nullptr; // the stretch's partial stack weights, when known
     const MorphPulseShift* auraPulseShift = nullptr; // the aura's morph pulse shift, when known
+    const EngineRateConstants* rates = nullptr;      // the per-sample constants for the rate; as written when null
 };
 
 /** The level below which (inclusive) a layer or gate costs nothing. */
@@ -36,7 +38,7 @@ TextureGates computeTextureGates (const MacroSnapshot& snapshot, const PresetRec
                                   int activeVoices) noexcept;
 
 /** One step of the voice's slow-drift random walk (draws a new target when it is close). */
-void advanceSlowDrift (SynthVoice& voice, float slowDriftAmount) noexcept;
+void advanceSlowDrift (SynthVoice& voice, float slowDriftAmount, const SampleRateScale& rate = {}) noexcept;
 
 /** 0.5 − 0.5 cos (2π x): the grain window, 0 at both ends of a grain, 1 in its middle. */
 float raisedCosine (double x) noexcept;

@@ -35,6 +35,7 @@ void tickRandomModulator (juce::uint32& state, float& value, float& target, floa
 void GlobalModulators::prepare (double newSampleRate, juce::uint32 seedCounter) noexcept
 {
     sampleRate = newSampleRate;
+    rateScale = SampleRateScale (sampleRate);
     clearModulatorOutputs();
     rnd1State = seedFromCounter (seedCounter, rnd1Seed);
     rnd2State = seedFromCounter (seedCounter, rnd2Seed);
@@ -115,9 +116,9 @@ ModulatorSetup GlobalModulators::computeModulatorSetup (const MacroSnapshot& sna
     const auto d = snapshot.drift;
     setup.driftSoft = d <= 0.55f ? d : 0.55f + (d - 0.55f) * 0.4f;
 
-    setup.rnd1Rate = juce::jlimit (0.001f, 1.0f, patch.rnd1Rate) * 0.0018f + 0.00009f;
-    setup.rnd2Rate = juce::jlimit (0.001f, 1.0f, patch.rnd2Rate) * 0.0014f + 0.00007f;
-    setup.rnd3Rate = juce::jlimit (0.001f, 1.0f, patch.rnd3Rate) * 0.001f + 0.00005f;
+    setup.rnd1Rate = rateScale.step (juce::jlimit (0.001f, 1.0f, patch.rnd1Rate) * 0.0018f + 0.00009f);
+    setup.rnd2Rate = rateScale.step (juce::jlimit (0.001f, 1.0f, patch.rnd2Rate) * 0.0014f + 0.00007f);
+    setup.rnd3Rate = rateScale.step (juce::jlimit (0.001f, 1.0f, patch.rnd3Rate) * 0.001f + 0.00005f);
 
     setup.rnd1Depth = clamp01 (patch.rnd1Depth);
     setup.rnd2Depth = clamp01 (patch.rnd2Depth);

@@ -3,6 +3,7 @@
 #include <juce_core/juce_core.h>
 
 #include "engine/PresetRecord.h"
+#include "engine/SampleRateScale.h"
 #include "engine/modulators/MacroSnapshot.h"
 #include "engine/modulators/ModulatorValues.h"
 
@@ -35,6 +36,7 @@ public:
                                    const PresetRecord& patch) noexcept;
 
     double sampleRate = 44100.0;
+    SampleRateScale rateScale; // the random modulators' glide rates at sampleRate
 
     double lfo1Phase = 0.0, lfo2Phase = 0.0, lfo3Phase = 0.0, slowLfoPhase = 0.0;
     float lfo1Smoothed = 0.0f, lfo2Smoothed = 0.0f, lfo3Smoothed = 0.0f;

@@ -19,13 +19,13 @@ void advanceGateFollowers (SynthVoice& voice, float env2Rate, float env3Rate) no
     }
 }
 
-void advanceEnv3Smoother (SynthVoice& voice, float env3Value) noexcept
+void advanceEnv3Smoother (SynthVoice& voice, float env3Value, const EngineRateConstants& rates) noexcept
 {
-    const auto k = env3Value >= voice.env3Smoothed ? 0.0036f : 0.0018f;
+    const auto k = env3Value >= voice.env3Smoothed ? rates.env3Rise : rates.env3Fall;
     voice.env3Smoothed += (env3Value - voice.env3Smoothed) * k;
 }
 
-void advanceDriftWalks (SynthVoice& voice, float motionSoft) noexcept
+void advanceDriftWalks (SynthVoice& voice, float motionSoft, const SampleRateScale& rate) noexcept
 {
     if (std::abs (voice.driftATarget - voice.driftA) < 0.02f)
         voice.driftATarget = nextXorshiftBipolar (voice.randomState);
@@ -33,7 +33,7 @@ void advanceDriftWalks (SynthVoice& voice, float motionSoft) noexcept
     if (std::abs (voice.driftBTarget - voice.driftB) < 0.02f)
         voice.driftBTarget = nextXorshiftBipolar (voice.randomState);
 
-    const auto step = 0.0014f * motionSoft + 0.00055f;
+    const auto step = rate.step (0.0014f * motionSoft + 0.00055f);
     voice.driftA += (voice.driftATarget - voice.driftA) * step;
     voice.driftB += (voice.driftBTarget - voice.driftB) * step;
 }

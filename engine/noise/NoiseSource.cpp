@@ -13,6 +13,7 @@ constexpr float silentMix = 0.00001f;
 
 void NoiseSource::prepare (double sampleRate, int maximumBlockSize)
 {
+    rates = EngineRateConstants (sampleRate);
     noiseFilter.prepare ({ sampleRate, (juce::uint32) std::max (1, maximumBlockSize), 1 });
     noiseFilter.reset();
 }
@@ -34,7 +35,7 @@ void NoiseSource::applyPatch (const PresetRecord& patch, double sampleRate)
 
 float NoiseSource::nextPinkNoise() noexcept
 {
-    return nextPinkSample (pinkState, nextXorshiftBipolar (noiseState));
+    return nextPinkSample (pinkState, nextXorshiftBipolar (noiseState), rates.pink);
 }
 
 float NoiseSource::nextNoiseSample (const PresetRecord& patch) noexcept
@@ -50,7 +51,7 @@ float NoiseSource::nextNoiseSample (const PresetRecord& patch) noexcept
     if (pink > silentMix)
         x += pink * nextPinkNoise();
 
-    const auto y = noiseFilter.processSample (0, x * (1.5f * patch.noiseColor + 0.25f));
+    const auto y = noiseFilter.processSample (0, x * (1.5f * patch.noiseColor + 0.25f) * rates.noiseGain);
     return juce::jlimit (-1.0f, 1.0f, y);
 }
 
@@ -61,5 +62,5 @@ float NoiseSource::renderHissLayer (const TextureGates& gates) noexcept
 
     const auto white = nextXorshiftBipolar (noiseState);
     const auto pink = nextPinkNoise();
-    return (0.44f * pink + 0.56f * white) * gates.hissLevel;
+    return (0.44f * pink + 0.56f * white) * gates.hissLevel * rates.noiseGain;
 }

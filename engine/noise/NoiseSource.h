@@ -4,6 +4,7 @@
 
 #include <array>
 
+#include "engine/EngineRateConstants.h"
 #include "engine/PresetRecord.h"
 #include "engine/layers/TextureGates.h"
 
@@ -30,6 +31,8 @@ public:
     float renderHissLayer (const TextureGates& gates) noexcept;
 
     juce::uint32 noiseState = noiseSeed;
+    /** The pink poles and the noise level per hertz for the rate (set by prepare). */
+    EngineRateConstants rates;
     std::array<float, 3> pinkState {};
     juce::dsp::StateVariableTPTFilter<float> noiseFilter;
 };

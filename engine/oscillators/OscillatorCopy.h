@@ -47,8 +47,9 @@ inline float orvastModeCopyValue (int waveIndex, double phase, float pulseWidth)
     }
 }
 
-/** One step of the voice's pulse-width smoother towards a target limited to 0.05..0.95. */
-inline float smoothPulseWidth (float pulseWidth, float target) noexcept
+/** One step of the voice's pulse-width smoother towards a target limited to 0.05..0.95;
+    smoothing is its coefficient at the running rate. */
+inline float smoothPulseWidth (float pulseWidth, float target, float smoothing = 0.0025f) noexcept
 {
-    return pulseWidth + (juce::jlimit (0.05f, 0.95f, target) - pulseWidth) * 0.0025f;
+    return pulseWidth + (juce::jlimit (0.05f, 0.95f, target) - pulseWidth) * smoothing;
 }

@@ -4,7 +4,8 @@
 #include "engine/oscillators/OscillatorCopy.h"
 
 float renderOscillator (SynthVoice& voice, int oscillator, float lfo1Value, float lfo2Value,
-                        const MacroSnapshot& snapshot, const PresetRecord& p, int unison) noexcept
+                        const MacroSnapshot& snapshot, const PresetRecord& p, int unison,
+                        float pulseWidthSmoothing) noexcept
 {
     const bool second = oscillator == 1;
     const auto waveIndex = second ? p.osc2WaveType : p.waveType;
@@ -51,7 +52,7 @@ float renderOscillator (SynthVoice& voice, int oscillator, float lfo1Value, floa
 
         // The smoother advances once per copy, so n copies move it n steps per sample.
         if (pulse)
-            voice.pulseWidth = smoothPulseWidth (voice.pulseWidth, widthTarget);
+            voice.pulseWidth = smoothPulseWidth (voice.pulseWidth, widthTarget, pulseWidthSmoothing);
 
         sum += snapshot.orvastMode ? orvastModeCopyValue (waveIndex, phase, voice.pulseWidth)
                                    : normalModeCopyValue (waveIndex, phase, a, b, c, voice.pulseWidth);

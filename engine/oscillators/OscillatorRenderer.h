@@ -6,6 +6,8 @@
 
 /** One sample of oscillator 0 or 1 of a voice: the mean of its unison copies, whose
     phases it advances (and the voice's pulse-width smoother, for wave index 4).
-    unison is the stretch's copy count; 0 or less falls back to the patch's own. */
+    unison is the stretch's copy count; 0 or less falls back to the patch's own.
+    pulseWidthSmoothing is the smoother's coefficient at the running rate. */
 float renderOscillator (SynthVoice& voice, int oscillator, float lfo1Value, float lfo2Value,
-                        const MacroSnapshot& snapshot, const PresetRecord& patch, int unison) noexcept;
+                        const MacroSnapshot& snapshot, const PresetRecord& patch, int unison,
+                        float pulseWidthSmoothing = 0.0025f) noexcept;

@@ -10,7 +10,7 @@ void OutputStage::finishOutputSample (juce::AudioBuffer<float>& buffer, int samp
     left = driveAndSoftClip (left, driveGain, snapshot.driveNorm, softClip);
     right = driveAndSoftClip (right, driveGain, snapshot.driveNorm, softClip);
 
-    smoothedGain += (patch.gain - smoothedGain) * 0.0015f;
+    smoothedGain += (patch.gain - smoothedGain) * rates.outputGainSmoothing;
     left = left * 1.1f * smoothedGain;
     right = right * 1.1f * smoothedGain;
 
@@ -20,7 +20,7 @@ void OutputStage::finishOutputSample (juce::AudioBuffer<float>& buffer, int samp
     // Under load the slew limit is one of the costs dropped.
     if (! economy)
     {
-        const auto maxStep = snapshot.orvastMode ? 0.22f : 0.14f;
+        const auto maxStep = snapshot.orvastMode ? rates.slewOrvast : rates.slewNormal;
         left = limitSlew (left, lastOutLeft, maxStep);
         right = limitSlew (right, lastOutRight, maxStep);
     }

@@ -4,6 +4,7 @@
 
 #include <cmath>
 
+#include "engine/EngineRateConstants.h"
 #include "engine/FastMath.h"
 #include "engine/PresetRecord.h"
 #include "engine/modulators/MacroSnapshot.h"
@@ -69,6 +70,8 @@ class OutputStage
 public:
     /** The slew limit forgets the last output; the gain follower stays where it is. */
     void prepare() noexcept { lastOutLeft = lastOutRight = 0.0f; }
+    /** The gain follower's and the slew limit's steps for the rate. */
+    void setSampleRate (double sampleRate) noexcept { rates = EngineRateConstants (sampleRate); }
     /** As prepare, and the gain follower starts at the given gain. */
     void reset (float gain) noexcept
     {
@@ -82,4 +85,5 @@ public:
 
     float lastOutLeft = 0.0f, lastOutRight = 0.0f;
     float smoothedGain = 0.78f;
+    EngineRateConstants rates;
 };

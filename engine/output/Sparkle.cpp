@@ -8,10 +8,15 @@
 
 void Sparkle::reset (juce::uint32 seedCounter) noexcept
 {
+    silence();
+    sparkleState = seedFromCounter (seedCounter, sparkleSeed);
+}
+
+void Sparkle::silence() noexcept
+{
     sparklePhase = sparkleIncrement = 0.0;
     sparkleLevel = sparkleLevelTarget = sparkleOut = sparklePan = 0.0f;
     sparkleCountdown = 0;
-    sparkleState = seedFromCounter (seedCounter, sparkleSeed);
 }
 
 void Sparkle::renderSparkle (float& left, float& right, const MacroSnapshot& snapshot, bool anySounding,
@@ -22,7 +27,7 @@ void Sparkle::renderSparkle (float& left, float& right, const MacroSnapshot& sna
         // Silence cuts the glint at once and holds the next decision off for 0.1 s.
         sparkleLevel = 0.0f;
         sparkleLevelTarget = 0.0f;
-        sparkleOut *= 0.9f;
+        sparkleOut *= rates.sparkleSilentDecay;
         sparkleCountdown = juce::jmax (sparkleCountdown, (int) (0.1 * sampleRate));
         return;
     }
@@ -57,23 +62,25 @@ void Sparkle::renderSparkle (float& left, float& right, const MacroSnapshot& sna
         }
     }
 
-    sparkleLevel += (sparkleLevelTarget - sparkleLevel) * 0.035f;
-    sparkleLevelTarget *= juce::jlimit (0.987f, 0.9996f, 0.003f * snapshot.space + 0.994f + 0.002f * amount);
+    sparkleLevel += (sparkleLevelTarget - sparkleLevel) * rates.sparkleLevelSmoothing;
+    sparkleLevelTarget *=
+        rates.scale.slowDecay (juce::jlimit (0.987f, 0.9996f, 0.003f * snapshot.space + 0.994f + 0.002f * amount));
 
     if (sparkleLevel > 0.00001f || sparkleOut > 0.00001f)
     {
         advancePhase (sparklePhase, (0.01f * slowLfoOut + 1.0f) * sparkleIncrement);
-        const auto n = nextXorshiftBipolar (sparkleState);
+        const auto n = nextXorshiftBipolar (sparkleState) * rates.noiseGain;
 
         const auto p = sparklePhase;
         const auto q = 0.503 * p + 1.1;
         const auto s = 0.1f * softSawShape (q) + 0.18f * std::sin ((float) (2.013 * p + 0.7)) + 0.72f * std::sin ((float) p) + 0.06f * n;
 
-        sparkleOut += (0.42f * s * sparkleLevel - sparkleOut) * 0.18f;
+        sparkleOut += (0.42f * s * sparkleLevel - sparkleOut) * rates.sparkleOutSmoothing;
         left += std::sqrt ((1.0f - sparklePan) * 0.5f) * sparkleOut;
         right += std::sqrt ((1.0f + sparklePan) * 0.5f) * sparkleOut;
 
-        sparkleOut *= 0.998f;
-        sparkleLevel *= juce::jlimit (0.986f, 0.9995f, 0.003f * snapshot.space + 0.992f + 0.002f * amount);
+        sparkleOut *= rates.sparkleOutDecay;
+        sparkleLevel *=
+            rates.scale.slowDecay (juce::jlimit (0.986f, 0.9995f, 0.003f * snapshot.space + 0.992f + 0.002f * amount));
     }
 }

@@ -30,6 +30,7 @@ bool isLetGo (const SynthVoice& voice) noexcept
 void VoicePool::prepare (double newSampleRate, int maximumBlockSize, const PresetRecord& patch)
 {
     sampleRate = newSampleRate;
+    rates = EngineRateConstants (sampleRate);
     noteHoldCounts.fill (0);
     effectiveUnison = clampedUnison (patch.unisonVoices);
 
@@ -54,6 +55,14 @@ void VoicePool::reset (const PresetRecord& patch)
         voice.reset();
 
     effectiveUnison = clampedUnison (patch.unisonVoices);
+}
+
+void VoicePool::silence() noexcept
+{
+    noteHoldCounts.fill (0);
+
+    for (auto& voice : voices)
+        voice.reset();
 }
 
 void VoicePool::release()

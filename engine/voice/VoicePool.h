@@ -4,6 +4,7 @@
 
 #include <array>
 
+#include "engine/EngineRateConstants.h"
 #include "engine/PresetRecord.h"
 #include "engine/filters/VoiceFilterSection.h"
 #include "engine/modulators/MacroSnapshot.h"
@@ -39,6 +40,8 @@ public:
     void reset (const PresetRecord& patch);
     /** As reset, for when the host stops: the unison count falls to 1. */
     void release();
+    /** Every voice silent and every key up at once (all sound off); nothing else changes. */
+    void silence() noexcept;
 
     /** The filter types, cutoffs and resonances that a patch gives every voice. */
     void applyPatch (const PresetRecord& patch);
@@ -85,4 +88,6 @@ public:
     /** Unison copies per oscillator in the current stretch (set by each render). */
     int effectiveUnison = 4;
     double sampleRate = 44100.0;
+    /** The per-sample constants of the voices for sampleRate (set by prepare). */
+    EngineRateConstants rates;
 };

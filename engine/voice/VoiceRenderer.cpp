@@ -107,11 +107,13 @@ VoiceRenderConstants VoicePool::computeVoiceRenderConstants (const MacroSnapshot
     c.driveK = 1.0f + 1.15f * s.driveNorm;
     c.driveTanh = std::tanh (c.driveK);
     c.driveNorm = s.driveNorm;
-    c.levelRise = juce::jlimit (0.0008f, 1.0f, 1.0f / ((0.0055f - 0.0037f * s.drift) * sr));
-    c.levelFall = juce::jlimit (0.0008f, 1.0f, 1.0f / (0.0065f * sr));
-    c.startRampStep = juce::jlimit (0.0002f, 1.0f, 1.0f / (0.0035f * sr));
-    c.panRate = juce::jlimit (0.0003f, 1.0f, 1.0f / (0.012f * sr));
-    c.sideRate = juce::jlimit (0.0004f, 1.0f, 1.0f / (0.0075f * sr));
+    // These already follow the rate; only their floors would cut the times short above 48 kHz.
+    const auto& rate = rates.scale;
+    c.levelRise = juce::jlimit (rate.lowerLimit (0.0008f), 1.0f, 1.0f / ((0.0055f - 0.0037f * s.drift) * sr));
+    c.levelFall = juce::jlimit (rate.lowerLimit (0.0008f), 1.0f, 1.0f / (0.0065f * sr));
+    c.startRampStep = juce::jlimit (rate.lowerLimit (0.0002f), 1.0f, 1.0f / (0.0035f * sr));
+    c.panRate = juce::jlimit (rate.lowerLimit (0.0003f), 1.0f, 1.0f / (0.012f * sr));
+    c.sideRate = juce::jlimit (rate.lowerLimit (0.0004f), 1.0f, 1.0f / (0.0075f * sr));
     c.sideScale = (s.orvastMode ? 0.52f : 0.62f) * (0.28f * s.width + 0.16f + 0.1f * s.motion + 0.06f * clamp01 (p.internalMotion3));
     return c;
 }
@@ -184,8 +186,9 @@ void VoicePool::runControlTick (SynthVoice& voice, const MacroSnapshot& s, const
     const auto r = clamp01 (((resonanceSum + 1.0f) * p.resonance - 0.01f) / 1.99f);
     const auto resonanceTarget = juce::jlimit (0.01f, c.rMax, std::pow (r, 0.78f) * c.outDrive * (c.rMax - 0.01f) + 0.01f);
 
-    voice.cutoff = juce::jlimit (20.0f, 20000.0f, voice.cutoff + (cutoffTarget - voice.cutoff) * 0.0065f);
-    voice.resonance = juce::jlimit (0.01f, c.rMax, voice.resonance + (resonanceTarget - voice.resonance) * 0.0065f);
+    const auto smoothing = rates.cutoffSmoothing;
+    voice.cutoff = juce::jlimit (20.0f, 20000.0f, voice.cutoff + (cutoffTarget - voice.cutoff) * smoothing);
+    voice.resonance = juce::jlimit (0.01f, c.rMax, voice.resonance + (resonanceTarget - voice.resonance) * smoothing);
 
     // Each setter recomputes the coefficients (a tan): set only what changed. In the normal
     // mode the filter section gives filter 2 its own cutoff and resonance before every
@@ -206,6 +209,8 @@ VoicePool::Mix VoicePool::renderSample (const MacroSnapshot& snapshot, const Pre
 
     VoiceFilterInputs filterInputs;
     filterInputs.resonanceCeiling = c.rMax;
+    filterInputs.rippleNormalSmoothing = rates.rippleNormalSmoothing;
+    filterInputs.rippleOrvastSmoothing = rates.rippleOrvastSmoothing;
     filterInputs.lfo2Value = m.lfo2Value;
     filterInputs.rnd2Out = m.rnd2Out;
 
@@ -224,7 +229,7 @@ VoicePool::Mix VoicePool::renderSample (const MacroSnapshot& snapshot, const Pre
             continue;
 
         if (c.gates.slowDriftOn)
-            advanceSlowDrift (voice, p.slowDriftAmount);
+            advanceSlowDrift (voice, p.slowDriftAmount, rates.scale);
 
         advanceGateFollowers (voice, mods.env2FollowerRate, mods.env3FollowerRate);
 
@@ -232,8 +237,8 @@ VoicePool::Mix VoicePool::renderSample (const MacroSnapshot& snapshot, const Pre
         const auto env2Value = voice.env2.getNextSample();
         const auto env3Value = voice.env3.getNextSample();
 
-        advanceEnv3Smoother (voice, env3Value);
-        advanceDriftWalks (voice, mods.motionSoft);
+        advanceEnv3Smoother (voice, env3Value, rates);
+        advanceDriftWalks (voice, mods.motionSoft, rates.scale);
 
         // Core: the oscillator mix, or under load one plain sine.
         float h;
@@ -248,8 +253,10 @@ VoicePool::Mix VoicePool::renderSample (const MacroSnapshot& snapshot, const Pre
             if (controlTick)
                 runControlTick (voice, snapshot, p, c, m, env2Value);
 
-            const auto o1 = renderOscillator (voice, 0, m.lfo1Value, m.lfo2Value, snapshot, p, effectiveUnison);
-            const auto o2 = renderOscillator (voice, 1, m.lfo1Value, m.lfo2Value, snapshot, p, effectiveUnison);
+            const auto o1 = renderOscillator (voice, 0, m.lfo1Value, m.lfo2Value, snapshot, p, effectiveUnison,
+                                              rates.pulseWidthSmoothing);
+            const auto o2 = renderOscillator (voice, 1, m.lfo1Value, m.lfo2Value, snapshot, p, effectiveUnison,
+                                              rates.pulseWidthSmoothing);
             h = (snapshot.effectiveOscMix * o2 + (1.0f - snapshot.effectiveOscMix) * o1) * 0.85f;
         }
 
@@ -284,7 +291,8 @@ VoicePool::Mix VoicePool::renderSample (const MacroSnapshot& snapshot, const Pre
             continue;
         }
 
-        const TextureContext context { snapshot, p, c.sampleRate, m.slowLfoOut, mods.motionSoft, mods.driftSoft };
+        TextureContext context { snapshot, p, c.sampleRate, m.slowLfoOut, mods.motionSoft, mods.driftSoft };
+        context.rates = &rates;
         const auto wobble = renderTextureLayers (voice, context, c.gates, ampValue);
 
         voice.startRamp = clamp01 (voice.startRamp + c.startRampStep);
@@ -300,11 +308,11 @@ VoicePool::Mix VoicePool::renderSample (const MacroSnapshot& snapshot, const Pre
         if (std::abs (voice.stealOffset) > 0.000001f)
         {
             v += voice.stealOffset;
-            voice.stealOffset *= 0.97f;
+            voice.stealOffset *= rates.stealDecay;
         }
 
         // DC blocker.
-        const auto d = v - voice.dcInput + 0.995f * voice.dcOutput;
+        const auto d = v - voice.dcInput + rates.dcBlockerPole * voice.dcOutput;
         voice.dcInput = v;
         voice.dcOutput = d;
 

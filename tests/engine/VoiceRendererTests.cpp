@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include "engine/NimbrelEngine.h"
+#include "support/BufferChecks.h"
 
 #include <cmath>
 #include <vector>
@@ -57,15 +58,6 @@ struct RenderFixture
         engine.renderStretch (buffer, 0, numSamples, patch, snapshot());
         engine.processEffects (buffer, patch, { patch.chorusAmount, 0.0f, 0.0f, patch.reverbAmount });
         return buffer;
-    }
-
-    static bool allFinite (const juce::AudioBuffer<float>& buffer)
-    {
-        for (int ch = 0; ch < buffer.getNumChannels(); ++ch)
-            for (int i = 0; i < buffer.getNumSamples(); ++i)
-                if (! std::isfinite (buffer.getSample (ch, i)))
-                    return false;
-        return true;
     }
 
     PresetRecord patch;
@@ -237,7 +229,7 @@ TEST (VoiceRendererControlPath, FilterCoefficientsStayBelowNyquist)
         }
 
         auto block = fixture.render (256);
-        EXPECT_TRUE (fixture.allFinite (block));
+        EXPECT_TRUE (allSamplesFinite (block));
         EXPECT_LT (voice.filter2.getCutoffFrequency(), (float) (0.5 * 22050.0));
     }
 }

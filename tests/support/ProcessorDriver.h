@@ -1,6 +1,7 @@
 #pragma once
 
 #include "processor/NimbrelAudioProcessor.h"
+#include "support/BufferChecks.h"
 
 #include <cmath>
 #include <vector>
@@ -105,11 +106,6 @@ inline float peak (const juce::AudioBuffer<float>& buffer, int startSample, int 
 
 inline bool allFinite (const juce::AudioBuffer<float>& buffer)
 {
-    for (int ch = 0; ch < buffer.getNumChannels(); ++ch)
-        for (int i = 0; i < buffer.getNumSamples(); ++i)
-            if (! std::isfinite (buffer.getSample (ch, i)))
-                return false;
-
-    return true;
+    return allSamplesFinite (buffer);
 }
 } // namespace driver

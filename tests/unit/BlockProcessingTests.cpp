@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include "processor/NimbrelAudioProcessor.h"
+#include "support/AllocationCounter.h"
 #include "support/ProcessorDriver.h"
 #include "support/TestHome.h"
 
@@ -134,7 +135,7 @@ TEST (BlockProcessingHoldCounts, NoteOffWithoutNoteOnStillReleases)
     EXPECT_TRUE (isReleased (processor, 62));
 }
 
-TEST (BlockProcessingHoldCounts, AllNotesAndAllSoundOffReleaseEveryVoiceOnAnyChannel)
+TEST (BlockProcessingHoldCounts, AllNotesOffReleasesEveryVoiceOnAnyChannel)
 {
     struct Case
     {
@@ -143,8 +144,7 @@ TEST (BlockProcessingHoldCounts, AllNotesAndAllSoundOffReleaseEveryVoiceOnAnyCha
         bool releases;
     };
 
-    const std::vector<Case> cases { { 123, 1, true }, { 123, 16, true }, { 120, 5, true }, { 121, 1, false },
-                                    { 7, 1, false } };
+    const std::vector<Case> cases { { 123, 1, true }, { 123, 16, true }, { 121, 1, false }, { 7, 1, false } };
 
     for (const auto& c : cases)
     {
@@ -331,4 +331,175 @@ TEST (BlockProcessingLifecycle, ExtremeRecordsReachJuceObjectsInRange)
             EXPECT_LT (processor.engine.noise.noiseFilter.getCutoffFrequency(), (float) (rate * 0.5));
         }
     }
+}
+
+//==============================================================================
+namespace
+{
+/** A processor on factory preset 10 (chorus and reverb both in use), prepared for 256 samples. */
+struct PresetTenAt256
+{
+    PresetTenAt256()
+    {
+        processor.engine.millisecondCounter = &driver::fixedMillisecondCounter;
+        processor.setCurrentPreset (10);
+        processor.engine.voicePool.voiceRandom.setSeed (1);
+        processor.prepareToPlay (testRate, preparedBlock);
+    }
+
+    static constexpr int preparedBlock = 256;
+    ScopedTempHome home;
+    NimbrelAudioProcessor processor;
+};
+
+/** Plays a two-note chord for heldSamples, releases it, and renders tailSamples more, in
+    blocks of blockSize; counts every allocation made inside processBlock. */
+std::vector<float> playChordInBlocks (NimbrelAudioProcessor& processor, int blockSize, int heldSamples, int tailSamples,
+                                      size_t& allocations)
+{
+    std::vector<float> left;
+    juce::AudioBuffer<float> buffer (2, blockSize);
+    const auto total = heldSamples + tailSamples;
+
+    for (int start = 0; start < total; start += blockSize)
+    {
+        const auto length = std::min (blockSize, total - start);
+        buffer.setSize (2, length, false, false, true);
+        juce::MidiBuffer midi;
+
+        for (const auto note : { 48, 55 })
+        {
+            if (start == 0)
+                midi.addEvent (driver::noteOnMessage (note), 0);
+
+            if (heldSamples >= start && heldSamples < start + length)
+                midi.addEvent (driver::noteOffMessage (note), heldSamples - start);
+        }
+
+        {
+            ScopedAllocationCounter counter;
+            processor.processBlock (buffer, midi);
+            allocations += counter.getAllocationCount();
+        }
+
+        left.insert (left.end(), buffer.getReadPointer (0), buffer.getReadPointer (0) + length);
+    }
+
+    return left;
+}
+
+double decibels (double gain)
+{
+    return 20.0 * std::log10 (std::max (gain, 1.0e-12));
+}
+} // namespace
+
+TEST (BlockProcessingBlockSize, LongerAndShorterBlocksSoundAsThePreparedSize)
+{
+    constexpr int held = 24000;
+    constexpr int tail = 12000;
+
+    size_t referenceAllocations = 0;
+    PresetTenAt256 reference;
+    const auto expected = playChordInBlocks (reference.processor, PresetTenAt256::preparedBlock, held, tail,
+                                             referenceAllocations);
+    const auto expectedHeld = driver::rms (expected, held / 2, held);
+    const auto expectedTail = driver::rms (expected, held, held + tail);
+    ASSERT_GT (expectedHeld, 1.0e-3);
+    ASSERT_GT (expectedTail, 1.0e-4);
+
+    for (const auto blockSize : { 1, 64, 512, 4096, 8192 })
+    {
+        SCOPED_TRACE (blockSize);
+        size_t allocations = 0;
+        PresetTenAt256 fixture;
+        const auto played = playChordInBlocks (fixture.processor, blockSize, held, tail, allocations);
+
+        EXPECT_NEAR (decibels (driver::rms (played, held / 2, held)), decibels (expectedHeld), 0.5);
+        EXPECT_NEAR (decibels (driver::rms (played, held, held + tail)), decibels (expectedTail), 0.5);
+        EXPECT_EQ (allocations, 0u);
+    }
+}
+
+TEST (BlockProcessingAllSoundOff, ControllerOneTwentySilencesWithinTheBlock)
+{
+    for (const auto channel : { 1, 16 })
+    {
+        SCOPED_TRACE (channel);
+        PresetTenAt256 fixture;
+        auto& processor = fixture.processor;
+        size_t allocations = 0;
+
+        // A chord held long enough for the reverb and delay to fill.
+        juce::MidiBuffer chord;
+        for (const auto note : { 48, 55, 60, 64 })
+            chord.addEvent (driver::noteOnMessage (note), 0);
+        driver::renderBlock (processor, 256, chord);
+        for (int b = 0; b < 80; ++b)
+            driver::renderBlock (processor, 256);
+
+        juce::MidiBuffer panic;
+        panic.addEvent (driver::controllerMessage (120, channel), 100);
+        juce::AudioBuffer<float> block (2, 256);
+        block.clear();
+        {
+            ScopedAllocationCounter counter;
+            processor.processBlock (block, panic);
+            allocations = counter.getAllocationCount();
+        }
+
+        EXPECT_EQ (allocations, 0u);
+        EXPECT_GT (driver::peak (block, 0, 100), 1.0e-3f); // still sounding up to the controller
+        EXPECT_LT (driver::peak (block, 100, 156), 1.0e-6f); // below -120 dBFS from it on
+
+        for (int b = 0; b < 4; ++b)
+            EXPECT_LT (driver::peak (driver::renderBlock (processor, 256), 0, 256), 1.0e-6f);
+
+        for (const auto& voice : processor.engine.voicePool.voices)
+            EXPECT_FALSE (voice.active);
+
+        // The instrument plays on: a new note sounds.
+        juce::MidiBuffer note;
+        note.addEvent (driver::noteOnMessage (60), 0);
+        driver::renderBlock (processor, 256, note);
+        auto sounding = 0.0f;
+        for (int b = 0; b < 40; ++b)
+            sounding = std::max (sounding, driver::peak (driver::renderBlock (processor, 256), 0, 256));
+        EXPECT_GT (sounding, 1.0e-3f);
+    }
+}
+
+TEST (BlockProcessingAllSoundOff, ControllerOneTwentyThreeReleasesAsNoteOffsDo)
+{
+    // The same chord released by controller 123 and by a note-off for each note: the same sound.
+    std::vector<std::vector<float>> outputs;
+
+    for (const auto byController : { true, false })
+    {
+        PresetTenAt256 fixture;
+        auto& processor = fixture.processor;
+
+        juce::MidiBuffer chord;
+        for (const auto note : { 48, 55, 60, 64 })
+            chord.addEvent (driver::noteOnMessage (note), 0);
+        driver::renderBlock (processor, 256, chord);
+        for (int b = 0; b < 40; ++b)
+            driver::renderBlock (processor, 256);
+
+        juce::MidiBuffer release;
+        if (byController)
+            release.addEvent (driver::controllerMessage (123, 9), 100);
+        else
+            for (const auto note : { 48, 55, 60, 64 })
+                release.addEvent (driver::noteOffMessage (note), 100);
+
+        const auto first = driver::renderBlock (processor, 256, release);
+        std::vector<float> left (first.getReadPointer (0), first.getReadPointer (0) + 256);
+        const auto after = driver::renderBlocks (processor, 40, 256);
+        left.insert (left.end(), after[0].begin(), after[0].end());
+        outputs.push_back (left);
+    }
+
+    EXPECT_EQ (outputs[0], outputs[1]);
+    EXPECT_GT (driver::rms (outputs[0], 256 * 30), 1.0e-4); // a release, not a cut
 }

@@ -1,7 +1,10 @@
 #include <gtest/gtest.h>
 
+#include <functional>
+
 #include "processor/NimbrelAudioProcessor.h"
 #include "processor/SafeXml.h"
+#include "support/PresetRecordText.h"
 #include "support/TestHome.h"
 
 namespace
@@ -66,11 +69,23 @@ TEST_F (PluginStateTest, SavedBlockHasTheWrapperLayout)
     ASSERT_NE (xml, nullptr);
     EXPECT_TRUE (xml->hasTagName ("Parameters"));
     EXPECT_EQ (xml->getStringAttribute ("factoryPresetIndex"), "0");
-    EXPECT_EQ (xml->getNumChildElements(), numHostParameters);
+    ASSERT_EQ (xml->getNumChildElements(), numHostParameters + 1);
+
+    for (int i = 0; i < numHostParameters; ++i)
+        EXPECT_TRUE (xml->getChildElement (i)->hasTagName ("PARAM"));
+
+    // The sound last: the current preset as a preset file writes it.
+    const auto* sound = xml->getChildElement (numHostParameters);
+    EXPECT_TRUE (sound->hasTagName ("NIMBREL_PRESET"));
+    EXPECT_EQ (sound->getNumAttributes(), 120);
+    EXPECT_EQ (sound->getStringAttribute ("name"), processor.getCurrentPresetName());
+    EXPECT_EQ (sound->getStringAttribute ("category"), processor.currentPresetCategory);
+    EXPECT_EQ (sound->getStringAttribute ("seed"), juce::String (processor.currentPatch.seed));
 }
 
-TEST_F (PluginStateTest, RoundTripRestoresEveryParameterAndTheIndexButNoPreset)
+TEST_F (PluginStateTest, RoundTripRestoresEveryParameterTheIndexAndTheSound)
 {
+    processor.setCurrentPreset (17);
     setPlain (processor, "cutoff", 1234.0f);
     setPlain (processor, "output", 0.25f);
     setPlain (processor, "orvastMode", 1.0f);
@@ -82,18 +97,21 @@ TEST_F (PluginStateTest, RoundTripRestoresEveryParameterAndTheIndexButNoPreset)
     processor.getStateInformation (block);
 
     NimbrelAudioProcessor restored;
-    restored.currentPresetName = "Before Restore";
-    restored.currentPatch.seed = 42;
     restored.setStateInformation (block.getData(), (int) block.getSize());
 
     EXPECT_EQ (rawValues (restored), rawValues (processor));
     EXPECT_EQ (restored.currentPresetIndex, 500);
-    EXPECT_EQ (restored.currentPresetName, "Before Restore");
-    EXPECT_EQ (restored.currentPatch.seed, 42);
+    EXPECT_EQ (restored.getCurrentPresetName(), processor.presetLibrary.factoryPresets[17].name);
+    EXPECT_EQ (restored.currentPresetCategory, processor.presetLibrary.factoryPresets[17].category);
 
+    // Every setting the engine reads: the preset's own, and the parameters' for the rest.
+    processor.updatePatchFromParameters();
+    EXPECT_EQ (describePresetRecord (restored.currentPatch), describePresetRecord (processor.currentPatch));
+
+    // Saved again, the restored instance gives back the very same block.
     juce::MemoryBlock again;
     restored.getStateInformation (again);
-    EXPECT_EQ (juce::parseXML (xmlOf (again))->getStringAttribute ("factoryPresetIndex"), "500");
+    EXPECT_EQ (xmlOf (again), xmlOf (block));
 }
 
 TEST_F (PluginStateTest, MalformedBlocksChangeNothing)
@@ -209,6 +227,132 @@ TEST_F (PluginStateTest, SwitchesReadBackExactlyWhatTheRestoredStateHolds)
         parameter->setValueNotifyingHost (saved > 0.5f ? 0.509f : 0.197f);
         processor.setStateInformation (block.getData(), (int) block.getSize());
         EXPECT_EQ (parameter->getValue(), saved);
+    }
+}
+
+namespace
+{
+juce::String afterRootTag (const juce::String& text, const juce::String& insertion)
+{
+    const auto rootEnd = text.indexOfChar (text.indexOf ("<Parameters"), '>') + 1;
+    return text.substring (0, rootEnd) + insertion + text.substring (rootEnd);
+}
+
+juce::String withoutElement (const juce::String& text, const juce::String& start)
+{
+    const auto from = text.indexOf (start);
+    return text.substring (0, from) + text.substring (text.indexOf (from, "/>") + 2);
+}
+
+juce::String withoutAttribute (const juce::String& text, const juce::String& attribute)
+{
+    const auto from = text.indexOf (attribute);
+    return text.substring (0, from) + text.substring (text.indexOfChar (text.indexOfChar (from, '"') + 1, '"') + 1);
+}
+
+/** The text padded with a comment inside the root, so that its block is exactly blockBytes long. */
+juce::String paddedTo (const juce::String& text, int blockBytes)
+{
+    const auto fill = blockBytes - 9 - (int) text.getNumBytesAsUTF8() - 7;
+    return afterRootTag (text, "<!--" + juce::String::repeatedString ("x", fill) + "-->");
+}
+
+/** Fails unless the saved block holds exactly what the state writes: the index on the root,
+    one PARAM with an id and a value per parameter, then the sound element. */
+void expectOnlyOurOwnContent (NimbrelAudioProcessor& processor)
+{
+    juce::MemoryBlock block;
+    processor.getStateInformation (block);
+    const auto xml = juce::parseXML (xmlOf (block));
+    ASSERT_NE (xml, nullptr);
+
+    EXPECT_EQ (xml->getNumAttributes(), 1);
+    EXPECT_TRUE (xml->hasAttribute ("factoryPresetIndex"));
+    ASSERT_EQ (xml->getNumChildElements(), numHostParameters + 1);
+
+    juce::StringArray ids;
+    for (int i = 0; i < numHostParameters; ++i)
+    {
+        const auto* parameter = xml->getChildElement (i);
+        EXPECT_EQ (parameter->getTagName(), "PARAM");
+        EXPECT_EQ (parameter->getNumAttributes(), 2);
+        EXPECT_TRUE (parameter->hasAttribute ("value"));
+        ids.addIfNotAlreadyThere (parameter->getStringAttribute ("id"));
+    }
+
+    for (int i = 0; i < numHostParameters; ++i)
+        EXPECT_TRUE (ids.contains (parameterIdStrings[i])) << parameterIdStrings[i];
+
+    const auto* sound = xml->getChildElement (numHostParameters);
+    EXPECT_EQ (sound->getTagName(), "NIMBREL_PRESET");
+    EXPECT_EQ (sound->getNumAttributes(), 120);
+    EXPECT_EQ (sound->getNumChildElements(), 0);
+}
+} // namespace
+
+TEST_F (PluginStateTest, RestoresOnlyWhatTheStateWritesAndKeepsItsOwnRules)
+{
+    // The saved sound: preset 7 with one parameter moved off it.
+    processor.setCurrentPreset (7);
+    setPlain (processor, "cutoff", 1234.0f);
+    juce::MemoryBlock savedBlock;
+    processor.getStateInformation (savedBlock);
+    const auto saved = xmlOf (savedBlock);
+    const auto& preset7 = processor.presetLibrary.factoryPresets[7];
+    const auto& preset0 = processor.presetLibrary.factoryPresets[0];
+
+    struct Case
+    {
+        const char* what;
+        std::function<juce::String()> text;
+        bool restores;      // false: nothing at all changes
+        float cutoff;       // after the restore
+        bool restoresSound; // name, seed and the other settings without a parameter
+    };
+
+    const Case cases[] = {
+        { "unknown root attribute", [&] { return saved.replace ("<Parameters ", "<Parameters extra=\"1\" "); }, true,
+          1234.0f, true },
+        { "unknown PARAM", [&] { return afterRootTag (saved, "<PARAM id=\"nosuch\" value=\"5\"/>"); }, true, 1234.0f, true },
+        { "unknown element holding a PARAM",
+          [&] { return afterRootTag (saved, "<Other a=\"1\"><PARAM id=\"cutoff\" value=\"99\"/></Other>"); }, true, 1234.0f,
+          true },
+        { "duplicate PARAM: the first counts", [&] { return afterRootTag (saved, "<PARAM id=\"cutoff\" value=\"700\"/>"); },
+          true, 700.0f, true },
+        { "PARAM without a value", [&] { return withoutAttribute (saved, "value=\"1234"); }, true, 555.0f, true },
+        { "PARAM without a value before a duplicate with one",
+          [&] { return afterRootTag (saved, "<PARAM id=\"cutoff\"/>"); }, true, 555.0f, true },
+        { "old state without the sound element", [&] { return withoutElement (saved, "<NIMBREL_PRESET"); }, true,
+          1234.0f, false },
+        { "state of exactly 1 MiB", [&] { return paddedTo (saved, 1 << 20); }, true, 1234.0f, true },
+        { "state one byte over 1 MiB", [&] { return paddedTo (saved, (1 << 20) + 1); }, false, 555.0f, false },
+        { "2 MiB state", [&] { return paddedTo (saved, 2 << 20); }, false, 555.0f, false },
+    };
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.what);
+
+        NimbrelAudioProcessor target;
+        setPlain (target, "cutoff", 555.0f);
+        target.currentPresetIndex = 3;
+        const auto aetherBefore = target.parameters.getRawParameterValue ("aether")->load();
+
+        const auto block = makeBlock (c.text());
+        target.setStateInformation (block.getData(), (int) block.getSize());
+
+        EXPECT_FLOAT_EQ (target.parameters.getRawParameterValue ("cutoff")->load(), c.cutoff);
+        EXPECT_EQ (target.currentPresetIndex, c.restores ? 7 : 3);
+        EXPECT_FLOAT_EQ (target.parameters.getRawParameterValue ("aether")->load(),
+                         c.restores ? processor.parameters.getRawParameterValue ("aether")->load() : aetherBefore);
+
+        const auto& sound = c.restoresSound ? preset7 : preset0;
+        EXPECT_EQ (target.getCurrentPresetName(), sound.name);
+        EXPECT_EQ (target.currentPatch.seed, sound.seed);
+        EXPECT_EQ (target.currentPatch.auraMorph, sound.auraMorph);
+        EXPECT_EQ (target.currentPatch.voiceVariation, sound.voiceVariation);
+
+        expectOnlyOurOwnContent (target);
     }
 }
 
