@@ -10,7 +10,7 @@ NIMBREL_PACKAGES=(
     build-essential cmake ninja-build pkg-config
     juce-modules-source juce-tools
     libgtest-dev googletest libbenchmark-dev
-    xvfb xauth fonts-dejavu-core
+    xvfb xauth fonts-dejavu-core xdotool imagemagick libxres-dev
     libfreetype-dev libx11-dev libxext-dev libxrandr-dev libxrender-dev libxinerama-dev libxcursor-dev
     libasound2-dev libpng-dev libjpeg-dev zlib1g-dev
     # What the prebuilt plug-in validators load at run time.
