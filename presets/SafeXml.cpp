@@ -1,4 +1,4 @@
-#include "processor/SafeXml.h"
+#include "presets/SafeXml.h"
 
 #include <limits>
 
