@@ -2,6 +2,7 @@
 
 #include "editor/NimbrelAudioProcessorEditor.h"
 #include "processor/NimbrelAudioProcessor.h"
+#include "support/PresetExpectations.h"
 #include "support/TestHome.h"
 
 #include <memory>
@@ -264,6 +265,8 @@ TEST (PresetFileChoosers, ALoadJoinsTheUserListUnderItsStoredName)
     EXPECT_EQ (f.processor->presetLibrary.userPresets.size(), 2u);
     const PresetRecord defaults;
     EXPECT_FLOAT_EQ (f.processor->parameters.getRawParameterValue ("aether")->load(), defaults.aether);
+    // The cutoff of 1234 loaded just before does not survive either.
+    expectParametersHold (*f.processor, defaults);
     EXPECT_EQ (f.editor->categoryBox.getText(), "User");
 }
 
