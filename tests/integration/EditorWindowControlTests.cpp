@@ -232,3 +232,20 @@ TEST_F (EditorWindowPresetBar, SaveAndLoadOpenJucesOwnDialogWhichCancelsCleanly)
     EXPECT_TRUE (presetsFolder().findChildFiles (juce::File::findFiles, false, "*.qvpreset").isEmpty());
     EXPECT_EQ (recorder->getNumEvents(), 0u) << HostBench::ParameterRecorder::describe (recorder->getEvents());
 }
+
+// A host may close the window, and remove the plug-in, while a file dialog is still open: the
+// dialog goes with the window, and the last instance's JUCE shuts down without a crash.
+TEST_F (EditorWindowPresetBar, ADialogStillOpenClosesWithTheWindowAndThePluginGoesCleanly)
+{
+    const auto known = window->getTopLevelWindows();
+    ASSERT_TRUE (ok (window->click (window->designToScreen ({653.0f, 668.0f}))));
+    const auto dialog = window->waitForNewTopLevelWindow (known);
+    ASSERT_TRUE (dialog.has_value());
+
+    ASSERT_TRUE (ok (window->close()));
+    EXPECT_TRUE (window->waitUntilClosed (dialog->id));
+
+    recorder.reset();
+    plugin.reset();
+    EXPECT_TRUE (presetsFolder().findChildFiles (juce::File::findFiles, false, "*.qvpreset").isEmpty());
+}
