@@ -18,14 +18,25 @@ NIMBREL_PACKAGES=(
     zlib1g
 )
 
+# What the Windows build and its checks add (scripts/build-windows.sh): the mingw-w64 cross
+# compilers, zlib for them, dpkg-source to unpack the libpng and libjpeg-turbo sources, Wine
+# to run the Windows programs, and exiftool to read the module's version resource.
+NIMBREL_WINDOWS_PACKAGES=(
+    g++-mingw-w64-x86-64-posix binutils-mingw-w64-x86-64 libz-mingw-w64-dev
+    dpkg-dev wine wine64 libimage-exiftool-perl
+)
+
 log() {
     printf '\n==> [%d:%02d] %s\n' $((SECONDS / 60)) $((SECONDS % 60)) "$*"
 }
 
+# install_packages [packages...]: the build packages when none is named.
 install_packages() {
+    local wanted=("$@")
+    [[ ${#wanted[@]} -gt 0 ]] || wanted=("${NIMBREL_PACKAGES[@]}")
     local missing=()
     local package
-    for package in "${NIMBREL_PACKAGES[@]}"; do
+    for package in "${wanted[@]}"; do
         if [[ "$(dpkg-query -W -f='${db:Status-Abbrev}' "$package" 2>/dev/null)" != ii* ]]; then
             missing+=("$package")
         fi

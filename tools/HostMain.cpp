@@ -15,6 +15,7 @@ namespace
 constexpr int exitUsage = 1;
 constexpr int exitFailure = 2;
 constexpr int exitNonFinite = 3;
+constexpr int exitDifferent = 4;
 
 const char* const usage =
     "usage:\n"
@@ -25,6 +26,9 @@ const char* const usage =
     "                      [--midi FILE.mid] [--bits 24|32]\n"
     "      plays a held eight-note chord (or the MIDI file) through the plug-in, writes a WAV\n"
     "      (32-bit float unless --bits 24) and prints its peak and RMS level\n"
+    "  nimbrel-host compare A.wav B.wav [--tolerance T]\n"
+    "      the largest sample difference of two renders of the same length, channels and rate;\n"
+    "      fails when it is above T (default 1e-5)\n"
 #if JUCE_LINUX
     "  nimbrel-host editor BUNDLE [--out FILE.png] [--size WxH] [--design]\n"
     "                      [--click X,Y]... [--drag X1,Y1:X2,Y2]... [--wait-ms MS]\n"
@@ -34,7 +38,9 @@ const char* const usage =
     "      parameter value and gesture the plug-in sends, waits --wait-ms (1000) and writes\n"
     "      a PNG of the window, then closes it and unloads the module\n"
 #endif
-    ;
+    "\n"
+    "With NIMBREL_FIXED_CLOCK=1 in the environment the module starts its random generators from\n"
+    "a fixed clock, so a render comes out the same on every run and every platform.\n";
 
 int fail (const juce::String& message, int code)
 {
@@ -158,6 +164,50 @@ int runRender (const juce::File& bundle, const Arguments& arguments)
 
     if (result.nonFiniteSamples > 0)
         return fail ("the plug-in produced non-finite samples (written as 0)", exitNonFinite);
+
+    return 0;
+}
+int runCompare (const Arguments& arguments)
+{
+    auto tolerance = 1.0e-5;
+    if (arguments.has ("--tolerance"))
+    {
+        const auto text = arguments.valueOf ("--tolerance").trim();
+        tolerance = text.getDoubleValue();
+        if (text.isEmpty() || ! text.containsOnly ("0123456789.e-") || ! (tolerance >= 0.0))
+            return fail ("--tolerance takes a number of 0 or more", exitUsage);
+    }
+
+    if (arguments.words.size() < 3 || arguments.words[2].startsWith ("--"))
+        return fail ("compare needs two WAV files", exitUsage);
+
+    juce::AudioBuffer<float> audio[2];
+    double rates[2] {};
+    juce::String error;
+
+    for (int i = 0; i < 2; ++i)
+    {
+        const auto file = juce::File::getCurrentWorkingDirectory().getChildFile (arguments.words[1 + i]);
+        if (! HostBench::readWav (file, audio[i], rates[i], error))
+            return fail (error, exitFailure);
+    }
+
+    if (audio[0].getNumChannels() != audio[1].getNumChannels() || audio[0].getNumSamples() != audio[1].getNumSamples()
+        || rates[0] != rates[1])
+        return fail ("the two files differ in length, channels or rate: " + juce::String (audio[0].getNumSamples())
+                         + " and " + juce::String (audio[1].getNumSamples()) + " samples, "
+                         + juce::String (audio[0].getNumChannels()) + " and " + juce::String (audio[1].getNumChannels())
+                         + " channels, " + juce::String (rates[0], 0) + " and " + juce::String (rates[1], 0) + " Hz",
+                     exitDifferent);
+
+    const auto difference = HostBench::compareAudio (audio[0], audio[1]);
+    std::cout << "Compared:    " << audio[0].getNumSamples() << " samples, " << audio[0].getNumChannels()
+              << " channels\n"
+              << "Largest difference: " << juce::String (difference.largest, 9) << " at sample " << difference.sample
+              << ", channel " << difference.channel << " (tolerance " << tolerance << ")\n";
+
+    if (! (difference.largest <= tolerance))
+        return fail ("the renders differ by more than the tolerance", exitDifferent);
 
     return 0;
 }
@@ -353,6 +403,8 @@ int main (int argc, char** argv)
         return runInfo (bundle, arguments);
     if (command == "render")
         return runRender (bundle, arguments);
+    if (command == "compare")
+        return runCompare (arguments);
 #if JUCE_LINUX
     if (command == "editor")
         return runEditor (bundle, arguments);
