@@ -4,7 +4,7 @@
 #include "processor/NimbrelAudioProcessor.h"
 #include "support/MouseDriver.h"
 #include "support/ParameterTestState.h"
-#include "support/ProbeRun.h"
+#include "support/ProbeProcess.h"
 #include "support/TestHome.h"
 
 #include <map>
@@ -433,5 +433,5 @@ TEST (EditorShell, NeitherLabelTakesTheMouse)
 TEST (EditorShell, OpensAndClosesFiftyTimesAndTwoAtOnceWithoutAssertionOrLeak)
 {
     ScopedTempHome home;
-    expectProbeRunsClean (NIMBREL_EDITOR_LIFETIME, "editor lifetime probe finished", 240000);
+    EXPECT_TRUE (probeRunsCleanly (NIMBREL_EDITOR_LIFETIME, "editor lifetime probe finished", 240000));
 }

@@ -1,11 +1,10 @@
 #include <gtest/gtest.h>
-#include <juce_gui_basics/juce_gui_basics.h>
 
-#include "support/ProbeRun.h"
+#include "support/ProbeProcess.h"
 
-// The shared look-and-feels are built before JUCE starts and destroyed after it stops, as in a
-// loaded module: nothing on the way may assert or leak. Only a Debug build reports either.
+// The shared look-and-feels are built before any widget takes them and destroyed with the other
+// statics after JUCE has stopped, as in a loaded module: nothing on the way may assert or leak.
 TEST (SharedLookAndFeels, LiveThroughLoadAndUnloadWithoutAssertionOrLeak)
 {
-    expectProbeRunsClean (NIMBREL_LOOK_AND_FEEL_LIFETIME, "look-and-feel lifetime probe finished", 60000);
+    EXPECT_TRUE (probeRunsCleanly (NIMBREL_LOOK_AND_FEEL_LIFETIME, "look-and-feel lifetime probe finished", 60000));
 }
