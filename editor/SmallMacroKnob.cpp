@@ -1,19 +1,12 @@
 #include "editor/SmallMacroKnob.h"
 
+#include "editor/DialGeometry.h"
 #include "editor/JuceVersionCompat.h"
-
-#include <cmath>
 
 namespace
 {
-constexpr float pi = 3.1415927f;
+using dialGeometry::pointAtAngle;
 constexpr int numValueSegments = 96;
-
-juce::Point<float> polar (juce::Point<float> centre, float radius, float degrees)
-{
-    const auto radians = degrees * pi / 180.0f;
-    return {centre.x + radius * std::cos (radians), centre.y + radius * std::sin (radians)};
-}
 
 juce::Rectangle<float> square (juce::Point<float> centre, float side)
 {
@@ -85,9 +78,10 @@ juce::Path SmallMacroKnob::makeArcPath (juce::Point<float> centre, float radius,
                                         int steps)
 {
     juce::Path arc;
-    arc.startNewSubPath (polar (centre, radius, startDegrees));
+    arc.startNewSubPath (pointAtAngle (centre, radius, startDegrees));
     for (int i = 1; i <= steps; ++i)
-        arc.lineTo (polar (centre, radius, startDegrees + (endDegrees - startDegrees) * (float) i / (float) steps));
+        arc.lineTo (
+            pointAtAngle (centre, radius, startDegrees + (endDegrees - startDegrees) * (float) i / (float) steps));
     return arc;
 }
 
@@ -164,8 +158,8 @@ void SmallMacroKnob::paint (juce::Graphics& g)
     g.drawEllipse (square (centre, juce::jmax (2.0f * innerRadius - 8.0f, 0.0f)), 1.0f);
 
     const auto pointerDegrees = 90.0f + 360.0f * v;
-    const juce::Line<float> pointer (polar (centre, 0.18f * innerRadius, pointerDegrees),
-                                     polar (centre, 0.78f * innerRadius, pointerDegrees));
+    const juce::Line<float> pointer (pointAtAngle (centre, 0.18f * innerRadius, pointerDegrees),
+                                     pointAtAngle (centre, 0.78f * innerRadius, pointerDegrees));
     g.setColour (blackAt (87));
     g.drawLine ({pointer.getStart().translated (0.0f, 1.0f), pointer.getEnd().translated (0.0f, 1.0f)}, 2.9f);
     g.setColour (whiteAt (230));
