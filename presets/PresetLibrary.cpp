@@ -154,9 +154,11 @@ void PresetLibrary::scanUserPresets()
     if (folder == juce::File())
         return;
 
-    for (const auto& file : folder.findChildFiles (juce::File::findFiles, false, "*.qvpreset"))
-        if (auto preset = PresetFile::readPresetFile (file))
+    SafeFileIo::readRegularFilesIn (folder, ".qvpreset", [this] (const juce::File& file, const juce::MemoryBlock& content)
+    {
+        if (auto preset = PresetFile::presetFromFileContent (file, content.getData(), content.getSize()))
             userPresets.push_back (std::move (*preset));
+    });
 }
 
 int PresetLibrary::storeUserPreset (const PresetRecord& preset)
