@@ -455,10 +455,10 @@ std::optional<PresetRecord> readPresetFile (const juce::File& file)
     if (! content)
         return {};
 
-    return presetFromFileContent (file, content->getData(), content->getSize());
+    return presetFromFileContent (file.getFileName(), content->getData(), content->getSize());
 }
 
-std::optional<PresetRecord> presetFromFileContent (const juce::File& file, const void* data, std::size_t size)
+std::optional<PresetRecord> presetFromFileContent (const juce::String& fileName, const void* data, std::size_t size)
 {
     const auto text = SafeFileIo::findUtf8Text (data, size);
     if (! text)
@@ -475,8 +475,12 @@ std::optional<PresetRecord> presetFromFileContent (const juce::File& file, const
         preset = presetFromDocument (*root);
     }
 
+    // The file's name without its extension, as File::getFileNameWithoutExtension gives it.
     if (preset->name.isEmpty())
-        preset->name = withoutControlCharacters (file.getFileNameWithoutExtension());
+    {
+        const auto dot = fileName.lastIndexOfChar ('.');
+        preset->name = withoutControlCharacters (dot > 0 ? fileName.substring (0, dot) : fileName);
+    }
 
     if (preset->category.isEmpty())
         preset->category = "User";

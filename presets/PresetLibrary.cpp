@@ -154,9 +154,9 @@ void PresetLibrary::scanUserPresets()
     if (folder == juce::File())
         return;
 
-    SafeFileIo::readRegularFilesIn (folder, ".qvpreset", [this] (const juce::File& file, const juce::MemoryBlock& content)
+    SafeFileIo::readRegularFilesIn (folder, ".qvpreset", [this] (const juce::String& fileName, const juce::MemoryBlock& content)
     {
-        if (auto preset = PresetFile::presetFromFileContent (file, content.getData(), content.getSize()))
+        if (auto preset = PresetFile::presetFromFileContent (fileName, content.getData(), content.getSize()))
             userPresets.push_back (std::move (*preset));
     });
 }

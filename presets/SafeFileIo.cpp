@@ -132,7 +132,7 @@ std::optional<juce::MemoryBlock> readRegularFile (const juce::File& file, std::s
 }
 
 void readRegularFilesIn (const juce::File& folder, std::string_view suffix,
-                         const std::function<void (const juce::File&, const juce::MemoryBlock&)>& use, std::size_t maxBytes)
+                         const std::function<void (const juce::String&, const juce::MemoryBlock&)>& use, std::size_t maxBytes)
 {
     if (folder.getFullPathName().isEmpty())
         return;
@@ -140,7 +140,7 @@ void readRegularFilesIn (const juce::File& folder, std::string_view suffix,
 #if JUCE_WINDOWS
     for (const auto& file : folder.findChildFiles (juce::File::findFiles, false, "*" + juce::String (suffix.data(), suffix.size())))
         if (const auto content = readRegularFile (file, maxBytes))
-            use (file, *content);
+            use (file.getFileName(), *content);
 #else
     struct DirCloser
     {
@@ -179,7 +179,7 @@ void readRegularFilesIn (const juce::File& folder, std::string_view suffix,
             || ! readOpenFile (fd.get(), info, content, maxBytes))
             continue;
 
-        use (folder.getChildFile (juce::String::fromUTF8 (entry->d_name)), content);
+        use (juce::String::fromUTF8 (entry->d_name), content);
     }
 #endif
 }

@@ -29,10 +29,10 @@ std::optional<juce::String> decodeUtf8 (const void* data, std::size_t size);
 
 /** Every regular file directly in folder whose name ends with suffix (letter case counts),
     in the order the folder lists them, read as readRegularFile reads: use is called with
-    each file and its content; a file that cannot be read is left out. Nothing that is not
-    a regular file is opened. */
+    each file's name and its content; a file that cannot be read is left out. Nothing that
+    is not a regular file is opened. */
 void readRegularFilesIn (const juce::File& folder, std::string_view suffix,
-                         const std::function<void (const juce::File&, const juce::MemoryBlock&)>& use,
+                         const std::function<void (const juce::String& fileName, const juce::MemoryBlock&)>& use,
                          std::size_t maxBytes = maxFileBytes);
 
 /** The bytes without an optional byte-order mark when they are valid UTF-8 without NUL

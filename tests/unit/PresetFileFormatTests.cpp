@@ -375,7 +375,7 @@ juce::MemoryBlock bytesOf (const juce::String& text)
 void expectSameAsTheParser (const juce::MemoryBlock& bytes, const juce::String& what)
 {
     const juce::File file ("/nowhere/Named By File.qvpreset");
-    const auto direct = PresetFile::presetFromFileContent (file, bytes.getData(), bytes.getSize());
+    const auto direct = PresetFile::presetFromFileContent (file.getFileName(), bytes.getData(), bytes.getSize());
     const auto parsed = readThroughTheParser (bytes, file);
 
     ASSERT_EQ (direct.has_value(), parsed.has_value()) << what;
@@ -469,7 +469,7 @@ TEST (PresetFileFormat, DecimalsReadExactlyAsJuceReadsThem)
     {
         const auto document = "<NIMBREL_PRESET name=\"V\" cutoff=\"" + value + "\"/>";
         const auto bytes = bytesOf (document);
-        const auto read = PresetFile::presetFromFileContent (juce::File ("/nowhere/V.qvpreset"), bytes.getData(), bytes.getSize());
+        const auto read = PresetFile::presetFromFileContent ("V.qvpreset", bytes.getData(), bytes.getSize());
         ASSERT_TRUE (read.has_value()) << value;
 
         const auto juceValue = value.getDoubleValue();
