@@ -1,21 +1,17 @@
 #include "editor/MacroOrb.h"
 
+#include "editor/DialGeometry.h"
 #include "editor/JuceVersionCompat.h"
 
 #include <cmath>
 
 namespace
 {
-constexpr float pi = 3.1415927f;
+using dialGeometry::pi;
+using dialGeometry::pointAtAngle;
 constexpr float sweepStart = 124.0f;
 constexpr float sweepDegrees = 292.0f;
 constexpr int numTicks = 70;
-
-juce::Point<float> polar (juce::Point<float> centre, float radius, float degrees)
-{
-    const auto radians = degrees * pi / 180.0f;
-    return {centre.x + radius * std::cos (radians), centre.y + radius * std::sin (radians)};
-}
 
 juce::Rectangle<float> circle (juce::Point<float> centre, float radius)
 {
@@ -28,7 +24,7 @@ MacroOrb::MacroOrb (const juce::String& orbName, juce::Colour orbColour) : name 
     slider.setSliderStyle (juce::Slider::RotaryHorizontalVerticalDrag);
     slider.setTextBoxStyle (juce::Slider::NoTextBox, false, 0, 0);
     slider.setRange (0.0, 1.0, 0.001);
-    slider.setValue (0.0, juce::sendNotificationAsync);
+    slider.setValue (0.0, juce::dontSendNotification); // a placeholder until the attachment takes over
     for (auto id : {juce::Slider::rotarySliderFillColourId, juce::Slider::rotarySliderOutlineColourId,
                     juce::Slider::thumbColourId})
         slider.setColour (id, juce::Colours::transparentBlack);
@@ -153,7 +149,8 @@ void MacroOrb::paint (juce::Graphics& g)
         const auto degrees = sweepStart + (float) i * sweepDegrees / (float) (numTicks - 1);
         const auto major = i % 8 == 0;
         const auto inset = major ? 0.0f : 0.8f;
-        const juce::Line<float> tick (polar (centre, rA + inset, degrees), polar (centre, rB - inset, degrees));
+        const juce::Line<float> tick (pointAtAngle (centre, rA + inset, degrees),
+                                      dialGeometry::pointAtAngle (centre, rB - inset, degrees));
         const auto tickColour = orbValueColour ((float) i / (float) (numTicks - 1));
 
         if (i < lit)
@@ -192,8 +189,8 @@ void MacroOrb::paint (juce::Graphics& g)
     g.drawEllipse (inner, 1.0f);
 
     const auto pointerDegrees = sweepStart + sweepDegrees * v;
-    const juce::Line<float> pointer (polar (centre, 0.52f * r0, pointerDegrees),
-                                     polar (centre, 0.88f * r0, pointerDegrees));
+    const juce::Line<float> pointer (pointAtAngle (centre, 0.52f * r0, pointerDegrees),
+                                     pointAtAngle (centre, 0.88f * r0, pointerDegrees));
     g.setColour (juce::Colours::black.withAlpha ((juce::uint8) 0x66));
     g.drawLine ({pointer.getStart().translated (0.0f, 1.0f), pointer.getEnd().translated (0.0f, 1.0f)}, 4.0f);
     g.setColour (juce::Colours::white.withAlpha ((juce::uint8) 0xe6));

@@ -150,7 +150,8 @@ NimbrelAudioProcessorEditor::NimbrelAudioProcessorEditor (NimbrelAudioProcessor&
 
     makeInvisibleRotary (outputSlider);
     outputSlider.setRange (0.0, 1.0, 0.001);
-    outputSlider.setValue (28.0 / 39.0, juce::sendNotificationAsync);
+    // Silently, as the knobs do: the attachment gives it the parameter's value.
+    outputSlider.setValue (28.0 / 39.0, juce::dontSendNotification);
 
     outputSlider.onValueChange = [this] { onOutputSliderValueChange(); };
     aboutButton.onClick = [this] { onAboutButtonClick(); };

@@ -1,19 +1,12 @@
 #include "editor/SmallMacroKnob.h"
 
+#include "editor/DialGeometry.h"
 #include "editor/JuceVersionCompat.h"
-
-#include <cmath>
 
 namespace
 {
-constexpr float pi = 3.1415927f;
+using dialGeometry::pointAtAngle;
 constexpr int numValueSegments = 96;
-
-juce::Point<float> polar (juce::Point<float> centre, float radius, float degrees)
-{
-    const auto radians = degrees * pi / 180.0f;
-    return {centre.x + radius * std::cos (radians), centre.y + radius * std::sin (radians)};
-}
 
 juce::Rectangle<float> square (juce::Point<float> centre, float side)
 {
@@ -47,7 +40,9 @@ SmallMacroKnob::SmallMacroKnob (const juce::String& knobName, juce::Colour knobC
     slider.setSliderStyle (juce::Slider::RotaryHorizontalVerticalDrag);
     slider.setTextBoxStyle (juce::Slider::NoTextBox, false, 0, 0);
     slider.setRange (0.0, 1.0, 0.001);
-    slider.setValue (0.5, juce::sendNotificationAsync);
+    // Silently: a notification still pending when the attachment has taken over would send
+    // this placeholder to the host as the parameter's new value.
+    slider.setValue (0.5, juce::dontSendNotification);
     for (auto id : {juce::Slider::rotarySliderFillColourId, juce::Slider::rotarySliderOutlineColourId,
                     juce::Slider::thumbColourId})
         slider.setColour (id, juce::Colours::transparentBlack);
@@ -83,9 +78,10 @@ juce::Path SmallMacroKnob::makeArcPath (juce::Point<float> centre, float radius,
                                         int steps)
 {
     juce::Path arc;
-    arc.startNewSubPath (polar (centre, radius, startDegrees));
+    arc.startNewSubPath (pointAtAngle (centre, radius, startDegrees));
     for (int i = 1; i <= steps; ++i)
-        arc.lineTo (polar (centre, radius, startDegrees + (endDegrees - startDegrees) * (float) i / (float) steps));
+        arc.lineTo (
+            pointAtAngle (centre, radius, startDegrees + (endDegrees - startDegrees) * (float) i / (float) steps));
     return arc;
 }
 
@@ -162,8 +158,8 @@ void SmallMacroKnob::paint (juce::Graphics& g)
     g.drawEllipse (square (centre, juce::jmax (2.0f * innerRadius - 8.0f, 0.0f)), 1.0f);
 
     const auto pointerDegrees = 90.0f + 360.0f * v;
-    const juce::Line<float> pointer (polar (centre, 0.18f * innerRadius, pointerDegrees),
-                                     polar (centre, 0.78f * innerRadius, pointerDegrees));
+    const juce::Line<float> pointer (pointAtAngle (centre, 0.18f * innerRadius, pointerDegrees),
+                                     pointAtAngle (centre, 0.78f * innerRadius, pointerDegrees));
     g.setColour (blackAt (87));
     g.drawLine ({pointer.getStart().translated (0.0f, 1.0f), pointer.getEnd().translated (0.0f, 1.0f)}, 2.9f);
     g.setColour (whiteAt (230));

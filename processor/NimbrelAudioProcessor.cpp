@@ -8,8 +8,17 @@ NimbrelAudioProcessor::NimbrelAudioProcessor()
     : AudioProcessor (BusesProperties().withOutput ("Output", juce::AudioChannelSet::stereo(), true)),
       parameters (*this, nullptr, juce::Identifier (stateType), createParameterLayout())
 {
+    // Before the preset start-up, whose engine reset reads the counter.
+    if (juce::SystemStats::getEnvironmentVariable ("NIMBREL_FIXED_CLOCK", {}) == "1")
+        engine.millisecondCounter = &fixedMillisecondCounter;
+
     cacheParameterPointers();
     startPresetLibrary();
+}
+
+juce::uint32 NimbrelAudioProcessor::fixedMillisecondCounter() noexcept
+{
+    return 0x00C0FFEEu;
 }
 
 NimbrelAudioProcessor::~NimbrelAudioProcessor() = default;

@@ -148,6 +148,11 @@ public:
 
     NimbrelEngine engine;
 
+    /** The counter the engine re-seeds its generators from when the environment variable
+        NIMBREL_FIXED_CLOCK is "1" at construction, in place of the time: a host-side render
+        then comes out the same on every run and every platform. Hosts never set it. */
+    static juce::uint32 fixedMillisecondCounter() noexcept;
+
 private:
     //==============================================================================
     // Patch synchronisation

@@ -10,7 +10,7 @@ NIMBREL_PACKAGES=(
     build-essential cmake ninja-build pkg-config
     juce-modules-source juce-tools
     libgtest-dev googletest libbenchmark-dev
-    xvfb xauth fonts-dejavu-core
+    xvfb xauth fonts-dejavu-core xdotool imagemagick libxres-dev
     libfreetype-dev libx11-dev libxext-dev libxrandr-dev libxrender-dev libxinerama-dev libxcursor-dev
     libasound2-dev libpng-dev libjpeg-dev zlib1g-dev
     # What the prebuilt plug-in validators load at run time.
@@ -18,14 +18,25 @@ NIMBREL_PACKAGES=(
     zlib1g
 )
 
+# What the Windows build and its checks add (scripts/build-windows.sh): the mingw-w64 cross
+# compilers, zlib for them, dpkg-source to unpack the libpng and libjpeg-turbo sources, Wine
+# to run the Windows programs, and exiftool to read the module's version resource.
+NIMBREL_WINDOWS_PACKAGES=(
+    g++-mingw-w64-x86-64-posix binutils-mingw-w64-x86-64 libz-mingw-w64-dev
+    dpkg-dev wine wine64 libimage-exiftool-perl
+)
+
 log() {
     printf '\n==> [%d:%02d] %s\n' $((SECONDS / 60)) $((SECONDS % 60)) "$*"
 }
 
+# install_packages [packages...]: the build packages when none is named.
 install_packages() {
+    local wanted=("$@")
+    [[ ${#wanted[@]} -gt 0 ]] || wanted=("${NIMBREL_PACKAGES[@]}")
     local missing=()
     local package
-    for package in "${NIMBREL_PACKAGES[@]}"; do
+    for package in "${wanted[@]}"; do
         if [[ "$(dpkg-query -W -f='${db:Status-Abbrev}' "$package" 2>/dev/null)" != ii* ]]; then
             missing+=("$package")
         fi

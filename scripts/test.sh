@@ -4,7 +4,8 @@
 # the standard plug-in validators on that bundle, then the unit tests once more under
 # AddressSanitizer and UndefinedBehaviorSanitizer in a Debug build of their own, and the state
 # stress test under ThreadSanitizer in another (only that test is built there). The
-# benchmarks are built, not run.
+# benchmarks are built, not run. Last, the Windows module is cross-built
+# (scripts/build-windows.sh) and checked under Wine against the Linux build.
 # The validators are looked for in ../shared/validators beside the clone (NIMBREL_VALIDATORS
 # names another folder); where there are none, that step says so and is skipped.
 set -euo pipefail
@@ -12,9 +13,10 @@ source "$(dirname "${BASH_SOURCE[0]}")/common.sh"
 
 sanitize_dir="${NIMBREL_SANITIZE_BUILD_DIR:-$NIMBREL_ROOT/build-sanitize}"
 tsan_dir="${NIMBREL_TSAN_BUILD_DIR:-$NIMBREL_ROOT/build-tsan}"
+windows_dir="${NIMBREL_WINDOWS_BUILD_DIR:-$NIMBREL_ROOT/build-windows}"
 started=$SECONDS
 
-install_packages
+install_packages "${NIMBREL_PACKAGES[@]}" "${NIMBREL_WINDOWS_PACKAGES[@]}"
 
 log "Building everything (Release) in $NIMBREL_BUILD_DIR"
 configure_build "$NIMBREL_BUILD_DIR" -DCMAKE_BUILD_TYPE=Release
@@ -43,5 +45,11 @@ log "State stress test under ThreadSanitizer (Debug) in $tsan_dir"
 configure_build "$tsan_dir" -DCMAKE_BUILD_TYPE=Debug -DNIMBREL_THREAD_SANITIZE=ON -DNIMBREL_BUILD_BENCHMARKS=OFF
 build_targets "$tsan_dir" nimbrel_state_stress
 ctest --test-dir "$tsan_dir" --label-regex stress --output-on-failure --no-tests=error
+
+windows_started=$SECONDS
+NIMBREL_WINDOWS_BUILD_DIR="$windows_dir" bash "$NIMBREL_ROOT/scripts/build-windows.sh"
+log "The Windows module's checks, under Wine"
+ctest --test-dir "$windows_dir" --output-on-failure --no-tests=error --parallel "$NIMBREL_JOBS"
+log "The Windows build and checks took $(( (SECONDS - windows_started) / 60 )) min $(( (SECONDS - windows_started) % 60 )) s"
 
 log "Every test passed in $(( (SECONDS - started) / 60 )) min $(( (SECONDS - started) % 60 )) s"

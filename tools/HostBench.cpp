@@ -2,11 +2,44 @@
 
 #include <cmath>
 #include <cstdlib>
+#include <limits>
+
+#if JUCE_WINDOWS
+    #ifndef NOMINMAX
+        #define NOMINMAX
+    #endif
+    #include <windows.h>
+#endif
 
 namespace HostBench
 {
+#if ! JUCE_LINUX
+// Only X windows need preparing (XlibSetup.cpp); elsewhere plug-in windows need nothing first.
+void prepareXlibForHosting() {}
+#endif
+
+namespace
+{
+/** What JUCE's hosting opens for a bundle: the bundle folder itself, except on Windows, where it
+    takes the module file that the bundle keeps under Contents/x86_64-win. */
+juce::File moduleFileOf (const juce::File& bundle)
+{
+#if JUCE_WINDOWS
+    if (bundle.isDirectory())
+        return bundle.getChildFile ("Contents").getChildFile ("x86_64-win").getChildFile (bundle.getFileName());
+#endif
+    return bundle;
+}
+} // namespace
+
 bool hasDisplay()
 {
+#if JUCE_WINDOWS
+    // Wine's ntdll exports its version; Windows' own does not.
+    const auto ntdll = GetModuleHandleW (L"ntdll.dll");
+    if (ntdll == nullptr || GetProcAddress (ntdll, "wine_get_version") == nullptr)
+        return true;
+#endif
     const char* display = std::getenv ("DISPLAY");
     return display != nullptr && *display != 0;
 }
@@ -23,7 +56,7 @@ std::vector<juce::PluginDescription> describeBundle (const juce::File& bundle, j
 
     juce::VST3PluginFormat format;
     juce::OwnedArray<juce::PluginDescription> types;
-    format.findAllTypesForFile (types, bundle.getFullPathName());
+    format.findAllTypesForFile (types, moduleFileOf (bundle).getFullPathName());
 
     for (auto* type : types)
         found.push_back (*type);
@@ -316,5 +349,65 @@ bool writeWav (const juce::File& file, const juce::AudioBuffer<float>& audio, do
     }
 
     return true;
+}
+
+bool readWav (const juce::File& file, juce::AudioBuffer<float>& audio, double& sampleRate, juce::String& error)
+{
+    auto stream = file.createInputStream();
+    if (stream == nullptr)
+    {
+        error = "cannot open " + file.getFullPathName();
+        return false;
+    }
+
+    juce::WavAudioFormat wav;
+    std::unique_ptr<juce::AudioFormatReader> reader (wav.createReaderFor (stream.get(), true));
+    if (reader == nullptr)
+    {
+        error = "not a WAV file: " + file.getFullPathName();
+        return false;
+    }
+
+    stream.release(); // the reader owns the stream now
+
+    if (reader->lengthInSamples > std::numeric_limits<int>::max() || reader->numChannels == 0)
+    {
+        error = "unusable WAV file: " + file.getFullPathName();
+        return false;
+    }
+
+    audio.setSize ((int) reader->numChannels, (int) reader->lengthInSamples);
+    if (! reader->read (&audio, 0, audio.getNumSamples(), 0, true, true))
+    {
+        error = "reading " + file.getFullPathName() + " failed";
+        return false;
+    }
+
+    sampleRate = reader->sampleRate;
+    return true;
+}
+
+Difference compareAudio (const juce::AudioBuffer<float>& a, const juce::AudioBuffer<float>& b)
+{
+    jassert (a.getNumChannels() == b.getNumChannels() && a.getNumSamples() == b.getNumSamples());
+    Difference worst;
+
+    for (int channel = 0; channel < a.getNumChannels(); ++channel)
+    {
+        const auto* left = a.getReadPointer (channel);
+        const auto* right = b.getReadPointer (channel);
+
+        for (int i = 0; i < a.getNumSamples(); ++i)
+        {
+            auto difference = std::abs (left[i] - right[i]);
+            if (std::isnan (difference))
+                difference = std::numeric_limits<float>::infinity();
+
+            if (difference > worst.largest)
+                worst = { difference, channel, i };
+        }
+    }
+
+    return worst;
 }
 } // namespace HostBench

@@ -20,7 +20,8 @@ namespace HostBench
     Call it first in main, before JUCE starts; it does nothing when there is no display. */
 void prepareXlibForHosting();
 
-/** True when an X display is named in the environment. */
+/** True when windows can be opened: an X display is named in the environment (on Windows
+    always, except under Wine, whose windows are X windows too). */
 bool hasDisplay();
 
 /** Every plug-in class the bundle declares, as JUCE's VST3 format describes it.
@@ -88,4 +89,18 @@ juce::String formatDecibels (float gain);
     False with an error text when the file cannot be written. */
 bool writeWav (const juce::File& file, const juce::AudioBuffer<float>& audio, double sampleRate, int bitsPerSample,
                juce::String& error);
+
+/** Reads a whole WAV file. False with an error text when it cannot be read. */
+bool readWav (const juce::File& file, juce::AudioBuffer<float>& audio, double& sampleRate, juce::String& error);
+
+/** Where two renders of the same shape differ most. A NaN on either side counts as an
+    infinite difference. */
+struct Difference
+{
+    float largest = 0.0f;
+    int channel = 0;
+    int sample = 0;
+};
+
+Difference compareAudio (const juce::AudioBuffer<float>& a, const juce::AudioBuffer<float>& b);
 } // namespace HostBench

@@ -4,6 +4,10 @@
 
 #include <juce_events/juce_events.h>
 
+#if JUCE_LINUX
+    #include "tools/EditorWindow.h"
+#endif
+
 #include <iostream>
 
 namespace
@@ -11,6 +15,7 @@ namespace
 constexpr int exitUsage = 1;
 constexpr int exitFailure = 2;
 constexpr int exitNonFinite = 3;
+constexpr int exitDifferent = 4;
 
 const char* const usage =
     "usage:\n"
@@ -20,7 +25,22 @@ const char* const usage =
     "  nimbrel-host render BUNDLE --out FILE.wav [--seconds S] [--sr RATE] [--block N]\n"
     "                      [--midi FILE.mid] [--bits 24|32]\n"
     "      plays a held eight-note chord (or the MIDI file) through the plug-in, writes a WAV\n"
-    "      (32-bit float unless --bits 24) and prints its peak and RMS level\n";
+    "      (32-bit float unless --bits 24) and prints its peak and RMS level\n"
+    "  nimbrel-host compare A.wav B.wav [--tolerance T]\n"
+    "      the largest sample difference of two renders of the same length, channels and rate;\n"
+    "      fails when it is above T (default 1e-5)\n"
+#if JUCE_LINUX
+    "  nimbrel-host editor BUNDLE [--out FILE.png] [--size WxH] [--design]\n"
+    "                      [--click X,Y]... [--drag X1,Y1:X2,Y2]... [--wait-ms MS]\n"
+    "      opens the plug-in's window on the X display at (100, 80), asks for the size,\n"
+    "      carries out the clicks and drags with real pointer events in command-line order\n"
+    "      (window pixels, or design units of 1180 x 720 with --design), prints every\n"
+    "      parameter value and gesture the plug-in sends, waits --wait-ms (1000) and writes\n"
+    "      a PNG of the window, then closes it and unloads the module\n"
+#endif
+    "\n"
+    "With NIMBREL_FIXED_CLOCK=1 in the environment the module starts its random generators from\n"
+    "a fixed clock, so a render comes out the same on every run and every platform.\n";
 
 int fail (const juce::String& message, int code)
 {
@@ -147,6 +167,211 @@ int runRender (const juce::File& bundle, const Arguments& arguments)
 
     return 0;
 }
+int runCompare (const Arguments& arguments)
+{
+    auto tolerance = 1.0e-5;
+    if (arguments.has ("--tolerance"))
+    {
+        const auto text = arguments.valueOf ("--tolerance").trim();
+        tolerance = text.getDoubleValue();
+        if (text.isEmpty() || ! text.containsOnly ("0123456789.e-") || ! (tolerance >= 0.0))
+            return fail ("--tolerance takes a number of 0 or more", exitUsage);
+    }
+
+    if (arguments.words.size() < 3 || arguments.words[2].startsWith ("--"))
+        return fail ("compare needs two WAV files", exitUsage);
+
+    juce::AudioBuffer<float> audio[2];
+    double rates[2] {};
+    juce::String error;
+
+    for (int i = 0; i < 2; ++i)
+    {
+        const auto file = juce::File::getCurrentWorkingDirectory().getChildFile (arguments.words[1 + i]);
+        if (! HostBench::readWav (file, audio[i], rates[i], error))
+            return fail (error, exitFailure);
+    }
+
+    if (audio[0].getNumChannels() != audio[1].getNumChannels() || audio[0].getNumSamples() != audio[1].getNumSamples()
+        || rates[0] != rates[1])
+        return fail ("the two files differ in length, channels or rate: " + juce::String (audio[0].getNumSamples())
+                         + " and " + juce::String (audio[1].getNumSamples()) + " samples, "
+                         + juce::String (audio[0].getNumChannels()) + " and " + juce::String (audio[1].getNumChannels())
+                         + " channels, " + juce::String (rates[0], 0) + " and " + juce::String (rates[1], 0) + " Hz",
+                     exitDifferent);
+
+    const auto difference = HostBench::compareAudio (audio[0], audio[1]);
+    std::cout << "Compared:    " << audio[0].getNumSamples() << " samples, " << audio[0].getNumChannels()
+              << " channels\n"
+              << "Largest difference: " << juce::String (difference.largest, 9) << " at sample " << difference.sample
+              << ", channel " << difference.channel << " (tolerance " << tolerance << ")\n";
+
+    if (! (difference.largest <= tolerance))
+        return fail ("the renders differ by more than the tolerance", exitDifferent);
+
+    return 0;
+}
+
+#if JUCE_LINUX
+/** The words of the command line in order, for the flags that may be given more than once. */
+std::vector<std::pair<juce::String, juce::String>> flagsInOrder (const Arguments& arguments,
+                                                                 const juce::StringArray& flags)
+{
+    std::vector<std::pair<juce::String, juce::String>> found;
+    for (int i = 0; i < arguments.words.size(); ++i)
+        if (flags.contains (arguments.words[i]))
+            found.emplace_back (arguments.words[i], arguments.words[i + 1]);
+    return found;
+}
+
+/** "X,Y" as a point; false unless both are numbers (whole ones unless fractions are allowed). */
+bool parsePoint (const juce::String& text, bool allowFractions, juce::Point<float>& point)
+{
+    const auto parts = juce::StringArray::fromTokens (text, ",", "");
+    if (parts.size() != 2)
+        return false;
+
+    const juce::String allowed = allowFractions ? "-0123456789." : "-0123456789";
+    for (const auto& part : parts)
+        if (part.trim().isEmpty() || ! part.trim().containsOnly (allowed))
+            return false;
+
+    point = { parts[0].getFloatValue(), parts[1].getFloatValue() };
+    return true;
+}
+
+struct EditorAction
+{
+    bool isDrag = false;
+    juce::Point<float> from, to;
+};
+
+int runEditor (const juce::File& bundle, const Arguments& arguments)
+{
+    const auto inDesignUnits = arguments.has ("--design");
+    std::vector<EditorAction> actions;
+
+    for (const auto& [flag, value] : flagsInOrder (arguments, { "--click", "--drag" }))
+    {
+        EditorAction action;
+        action.isDrag = flag == "--drag";
+        const auto points = juce::StringArray::fromTokens (value, ":", "");
+
+        const auto parsed = action.isDrag ? points.size() == 2 && parsePoint (points[0], inDesignUnits, action.from)
+                                                && parsePoint (points[1], inDesignUnits, action.to)
+                                          : parsePoint (value, inDesignUnits, action.from);
+        if (! parsed)
+            return fail (action.isDrag ? "--drag takes X1,Y1:X2,Y2" : "--click takes X,Y", exitUsage);
+
+        actions.push_back (action);
+    }
+
+    juce::Point<int> size;
+    if (arguments.has ("--size"))
+    {
+        const auto parts = juce::StringArray::fromTokens (arguments.valueOf ("--size"), "x", "");
+        if (parts.size() != 2 || ! parts[0].containsOnly ("0123456789") || ! parts[1].containsOnly ("0123456789")
+            || parts[0].getIntValue() <= 0 || parts[1].getIntValue() <= 0)
+            return fail ("--size takes WIDTHxHEIGHT in pixels", exitUsage);
+        size = { parts[0].getIntValue(), parts[1].getIntValue() };
+    }
+
+    auto waitMilliseconds = 1000;
+    if (arguments.has ("--wait-ms"))
+    {
+        const auto text = arguments.valueOf ("--wait-ms");
+        if (text.isEmpty() || ! text.containsOnly ("0123456789") || text.length() > 6)
+            return fail ("--wait-ms takes a whole number of milliseconds", exitUsage);
+        waitMilliseconds = text.getIntValue();
+    }
+
+    if (! HostBench::hasDisplay())
+        return fail ("the editor command needs an X display: run it under xvfb-run", exitUsage);
+
+    juce::String error;
+    auto plugin = HostBench::loadPlugin (bundle, 48000.0, 512, error);
+    if (plugin == nullptr)
+        return fail (error, exitFailure);
+
+    auto recorder = std::make_unique<HostBench::ParameterRecorder> (*plugin);
+    auto window = HostBench::EditorWindow::open (*plugin, error);
+    if (window == nullptr)
+        return fail (error, exitFailure);
+
+    auto report = [&window] (const char* what)
+    {
+        const auto area = window->getPluginWindowArea();
+        std::cout << juce::String (what).paddedRight (' ', 13) << area.getWidth() << " x " << area.getHeight() << " at "
+                  << area.getX() << ", " << area.getY() << "\n";
+    };
+
+    report ("Window:");
+
+    if (size.x > 0)
+    {
+        if (const auto resized = window->resizeTo (size.x, size.y); resized.failed())
+            return fail (resized.getErrorMessage(), exitFailure);
+        report ("Resized:");
+    }
+
+    window->pause (waitMilliseconds);
+
+    auto toScreen = [&] (juce::Point<float> point)
+    { return inDesignUnits ? window->designToScreen (point) : window->windowToScreen (point.roundToInt()); };
+
+    for (const auto& action : actions)
+    {
+        const auto done = action.isDrag ? window->drag (toScreen (action.from), toScreen (action.to))
+                                        : window->click (toScreen (action.from));
+        if (done.failed())
+            return fail (done.getErrorMessage(), exitFailure);
+
+        std::cout << (action.isDrag ? "Drag:        " : "Click:       ") << action.from.toString()
+                  << (action.isDrag ? " to " + action.to.toString() : juce::String())
+                  << (inDesignUnits ? " (design units)\n" : " (window pixels)\n");
+    }
+
+    if (! actions.empty())
+        window->pause (waitMilliseconds);
+
+    const auto events = recorder->getEvents();
+    std::cout << "Events:      " << (int) events.size() << "\n"
+              << HostBench::ParameterRecorder::describe (events).replace ("\n", "\n             ").trimEnd()
+              << (events.empty() ? "" : "\n");
+
+    if (arguments.has ("--out"))
+    {
+        const auto image = window->grab();
+        if (! image.isValid())
+            return fail ("the window could not be grabbed (is imagemagick's import installed?)", exitFailure);
+
+        const auto file = juce::File::getCurrentWorkingDirectory().getChildFile (arguments.valueOf ("--out"));
+        file.deleteFile();
+        juce::FileOutputStream stream (file);
+        juce::PNGImageFormat png;
+        if (! stream.openedOk() || ! png.writeImageToStream (image, stream))
+            return fail ("cannot write " + file.getFullPathName(), exitFailure);
+
+        std::cout << "Picture:     " << file.getFullPathName() << ", " << image.getWidth() << " x " << image.getHeight()
+                  << "\n";
+    }
+
+    const auto pluginWindow = window->getPluginWindow();
+    if (const auto closed = window->close(); closed.failed())
+        return fail (closed.getErrorMessage(), exitFailure);
+    std::cout << "Closed:      both windows gone\n";
+
+    // With its last instance gone, the module's JUCE shuts down and closes its own connection
+    // to the X server.
+    recorder.reset();
+    plugin.reset();
+    if (! window->waitFor ([&] { return ! window->getXConnection().isClientConnected (pluginWindow); }))
+        return fail ("the module kept its connection to the X server after its instance was deleted", exitFailure);
+    std::cout << "Unloaded:    the module's X connection closed\n";
+
+    return 0;
+}
+#endif
 } // namespace
 
 int main (int argc, char** argv)
@@ -178,6 +403,12 @@ int main (int argc, char** argv)
         return runInfo (bundle, arguments);
     if (command == "render")
         return runRender (bundle, arguments);
+    if (command == "compare")
+        return runCompare (arguments);
+#if JUCE_LINUX
+    if (command == "editor")
+        return runEditor (bundle, arguments);
+#endif
 
     std::cerr << usage;
     return exitUsage;

@@ -448,6 +448,13 @@ std::vector<std::pair<double, juce::Colour>> gradientStops (const juce::ColourGr
     return stops;
 }
 
+float directionFrom (juce::Point<float> centre, const RecordedStep& step)
+{
+    const auto middle = step.devicePath().getBounds().getCentre() - centre;
+    const auto degrees = juce::radiansToDegrees (std::atan2 (middle.y, middle.x));
+    return degrees < 0.0f ? degrees + 360.0f : degrees;
+}
+
 std::vector<int> glyphNumbersOf (const juce::Font& font, const juce::String& text)
 {
     // JUCE 7 keeps a positioned glyph's number to itself: draw the text and read the log.

@@ -159,6 +159,10 @@ private:
 /** The stops of a gradient as (position, colour) pairs. */
 std::vector<std::pair<double, juce::Colour>> gradientStops (const juce::ColourGradient& gradient);
 
+/** The direction from `centre` to the middle of the step's device shape, in degrees from 0 to 360
+    clockwise from 3 o'clock: where a pointer or an arc segment of a round control points. */
+float directionFrom (juce::Point<float> centre, const RecordedStep& step);
+
 /** The glyph numbers the font gives the text, whitespace left out, as a glyph run logs them. */
 std::vector<int> glyphNumbersOf (const juce::Font& font, const juce::String& text);
 

@@ -7,6 +7,7 @@
 #include "processor/NimbrelAudioProcessor.h"
 #include "support/MouseDriver.h"
 #include "support/RecordingGraphicsContext.h"
+#include "support/TestHome.h"
 
 namespace
 {
@@ -36,6 +37,7 @@ struct EditorFixture
 
     AboutOverlay& overlay() { return *editor.aboutOverlay; }
 
+    ScopedTempHome home;
     std::unique_ptr<NimbrelAudioProcessor> processor = std::make_unique<NimbrelAudioProcessor>();
     NimbrelAudioProcessorEditor editor{*processor};
 };

@@ -4,6 +4,7 @@
 #include "processor/NimbrelAudioProcessor.h"
 #include "support/MouseDriver.h"
 #include "support/ParameterTestState.h"
+#include "support/ProbeProcess.h"
 #include "support/TestHome.h"
 
 #include <map>
@@ -432,14 +433,5 @@ TEST (EditorShell, NeitherLabelTakesTheMouse)
 TEST (EditorShell, OpensAndClosesFiftyTimesAndTwoAtOnceWithoutAssertionOrLeak)
 {
     ScopedTempHome home;
-    juce::ChildProcess probe;
-    ASSERT_TRUE (probe.start (NIMBREL_EDITOR_LIFETIME));
-    const auto output = probe.readAllProcessOutput();
-    ASSERT_TRUE (probe.waitForProcessToFinish (240000));
-
-    EXPECT_EQ (probe.getExitCode(), 0u) << output;
-    EXPECT_TRUE (output.contains ("editor lifetime probe finished")) << output;
-    EXPECT_FALSE (output.contains ("JUCE Assertion failure")) << output;
-    EXPECT_FALSE (output.contains ("Leaked objects")) << output;
-    EXPECT_FALSE (output.contains ("Sanitizer")) << output;
+    EXPECT_TRUE (probeRunsCleanly (NIMBREL_EDITOR_LIFETIME, "editor lifetime probe finished", 240000));
 }

@@ -45,14 +45,6 @@ int countLitTicks (const Steps& steps)
                                 });
 }
 
-// The direction from the centre to the middle of a step's shape, in degrees 0..360 clockwise from 3 o'clock.
-float directionOf (const RecordedStep& step, juce::Point<float> centre = {225.0f, 195.0f})
-{
-    const auto middle = step.devicePath().getBounds().getCentre() - centre;
-    auto degrees = std::atan2 (middle.y, middle.x) * 180.0f / pi;
-    return degrees < 0.0f ? degrees + 360.0f : degrees;
-}
-
 void expectValues (const ParameterEventLog& log, std::vector<float> expected)
 {
     const auto values = log.values();
@@ -190,7 +182,7 @@ TEST (MacroOrb, PointerFollowsTheSweepFrom124To416Degrees)
         const auto steps = RecordingGraphicsContext::recordPaint (orb.orb);
         const auto* pointer = findByColour (steps, juce::Colours::white.withAlpha ((juce::uint8) 0xe6));
         ASSERT_NE (pointer, nullptr);
-        EXPECT_NEAR (directionOf (*pointer), c.degrees, 0.05f) << c.value;
+        EXPECT_NEAR (directionFrom ({225.0f, 195.0f}, *pointer), c.degrees, 0.05f) << c.value;
 
         const auto r0 = 0.37f * 222.0f;
         const auto expected = RecordingGraphicsContext::recordDrawing (

@@ -108,3 +108,61 @@ TEST (ProcessorLifecycle, DestructionWritesNoFile)
         EXPECT_FALSE (f.hasFileExtension ("qvpreset")) << f.getFullPathName();
     EXPECT_GE (before, 0);
 }
+
+TEST (ProcessorStartupClock, FixedOnlyWhenTheEnvironmentAsksForIt)
+{
+    struct Case
+    {
+        const char* value; // nullptr: the variable is not set
+        bool fixed;
+    };
+
+    const Case cases[] = { { nullptr, false }, { "0", false }, { "", false }, { "yes", false }, { "1", true } };
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.value != nullptr ? c.value : "(unset)");
+        ScopedEnvironmentVariable variable ("NIMBREL_FIXED_CLOCK", c.value);
+        ScopedTempHome home;
+        NimbrelAudioProcessor processor;
+
+        if (c.fixed)
+        {
+            EXPECT_EQ (processor.engine.millisecondCounter, &NimbrelAudioProcessor::fixedMillisecondCounter);
+            EXPECT_EQ (processor.engine.millisecondCounter(), 0x00C0FFEEu);
+        }
+        else
+        {
+            EXPECT_EQ (processor.engine.millisecondCounter, &juce::Time::getMillisecondCounter);
+        }
+    }
+}
+
+TEST (ProcessorStartupClock, FixedClockInstancesRenderAlike)
+{
+    // Two instances built apart, each with its own preset start-up and prepare: with the fixed
+    // clock, nothing of the wall clock reaches the sound.
+    ScopedEnvironmentVariable variable ("NIMBREL_FIXED_CLOCK", "1");
+    std::vector<float> renders[2];
+
+    for (auto& render : renders)
+    {
+        ScopedTempHome home;
+        NimbrelAudioProcessor processor;
+        processor.prepareToPlay (48000.0, 256);
+        juce::MidiBuffer midi;
+        midi.addEvent (juce::MidiMessage::noteOn (1, 57, (juce::uint8) 100), 0);
+
+        for (int block = 0; block < 8; ++block)
+        {
+            juce::AudioBuffer<float> buffer (2, 256);
+            buffer.clear();
+            processor.processBlock (buffer, midi);
+            render.insert (render.end(), buffer.getReadPointer (0), buffer.getReadPointer (0) + 256);
+        }
+
+        juce::Thread::sleep (3);
+    }
+
+    EXPECT_EQ (renders[0], renders[1]);
+}

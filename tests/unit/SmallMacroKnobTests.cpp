@@ -42,13 +42,6 @@ std::vector<RecordedStep> valueSegments (const Steps& steps)
     return segments;
 }
 
-float directionOf (const RecordedStep& step, juce::Point<float> centre)
-{
-    const auto middle = step.devicePath().getBounds().getCentre() - centre;
-    auto degrees = std::atan2 (middle.y, middle.x) * 180.0f / pi;
-    return degrees < 0.0f ? degrees + 360.0f : degrees;
-}
-
 juce::Path roundStroke (const juce::Path& path, float width)
 {
     juce::Path stroke;
@@ -122,7 +115,7 @@ TEST (SmallMacroKnob, PointerPointsDownAtBothEndsAndUpHalfway)
         const auto steps = knob.paintAt (c.value);
         const auto& pointer = steps.back();
         ASSERT_EQ (pointer.fill.colour, juce::Colours::white.withAlpha ((juce::uint8) 230));
-        EXPECT_NEAR (directionOf (pointer, {40.0f, 60.0f}), c.degrees, 0.01f) << c.value;
+        EXPECT_NEAR (directionFrom ({40.0f, 60.0f}, pointer), c.degrees, 0.01f) << c.value;
 
         const auto q = 0.30f * 64.0f;
         const auto theta = (90.0f + 360.0f * (float) c.value) * pi / 180.0f;

@@ -6,6 +6,7 @@
 #include "support/ParameterTestState.h"
 #include "support/PixelProbe.h"
 #include "support/RecordingGraphicsContext.h"
+#include "support/TestHome.h"
 
 #include <cmath>
 
@@ -236,10 +237,55 @@ TEST (VisionCore, DrawsItsTenLayersAtTheEditorsSize)
     EXPECT_EQ (steps[3].fill.colour.getAlpha(), 89);  // 0.35 of 255
     EXPECT_EQ (steps[28].fill.colour.getAlpha(), 28); // 0.11 of 255
 
-    const auto rim = RecordingGraphicsContext::recordDrawing ([&] (juce::Graphics& g)
-                                                              { g.drawEllipse (14.0f, 34.0f, 252.0f, 252.0f, 2.0f); });
-    EXPECT_TRUE (stepsMatch (steps.back(), rim[0]));
-    EXPECT_EQ (steps.back().fill.colour.getAlpha(), 112);
+    // The slow arcs, the core with its gradient from p3 to p4, the core dot, the hairline and the rim.
+    const auto pulse = [&] (float a, float b, float base) { return palette.pulseColour (a, b, base); };
+    const auto arc = [] (float radius, float fromDegrees, float toDegrees, float width)
+    {
+        juce::Path path;
+        path.addCentredArc (140.0f, 160.0f, radius, radius, 0.0f, fromDegrees * pi / 180.0f, toDegrees * pi / 180.0f,
+                            true);
+        juce::Path stroke;
+        juce::PathStrokeType (width, juce::PathStrokeType::curved, juce::PathStrokeType::rounded)
+            .createStrokedPath (stroke, path, {}, 1.0f);
+        return stroke;
+    };
+    const auto point = [] (float t, float kx, float ky)
+    { return juce::Point<float> (140.0f + std::cos (t) * 128.0f * kx, 160.0f + std::sin (t) * 128.0f * ky); };
+    const auto alpha = [] (juce::Colour colour, int a) { return colour.withAlpha ((juce::uint8) a); };
+
+    juce::ColourGradient core (alpha (pulse (0.77f * phase + 1.0f, 0.48f * phase + 2.2f, 0.24f).brighter (0.12f), 122),
+                               point (0.58f * phase + 2.1f, 0.21f, 0.19f),
+                               alpha (pulse (0.68f * phase + 3.9f, 0.58f * phase + 4.8f, 0.2f).brighter (0.06f), 117),
+                               point (0.51f * phase + 5.0f, 0.23f, 0.21f), true);
+    core.addColour (0.35, alpha (pulse (0.59f * phase + 5.4f, 0.43f * phase + 1.4f, 0.3f), 66));
+    core.addColour (0.52, alpha (pulse (0.86f * phase + 2.9f, 0.69f * phase + 3.5f, 0.42f).darker (1.04f), 214));
+
+    const auto coreSide = 256.0f - 0.72f * 128.0f; // 163.84, a disc of 1.28 R
+    const auto coreLeft = 12.0f + 0.36f * 128.0f, coreTop = 32.0f + 0.36f * 128.0f;
+    const auto inner = RecordingGraphicsContext::recordDrawing (
+        [&] (juce::Graphics& g)
+        {
+            g.setGradientFill (core);
+            g.fillEllipse (coreLeft, coreTop, coreSide, coreSide);
+            g.setColour (alpha (pulse (1.02f * phase + 0.9f, 0.88f * phase + 2.6f, 0.26f), 51));
+            g.fillEllipse (coreLeft + 0.34f * coreSide, coreTop + 0.34f * coreSide, 0.32f * coreSide, 0.32f * coreSide);
+            g.setColour (alpha (juce::Colours::white, 18));
+            g.drawEllipse (28.0f, 48.0f, 224.0f, 224.0f, 1.0f);
+            g.setColour (alpha (pulse (0.94f * phase + 4.4f, 0.67f * phase + 0.8f, 0.24f), 112));
+            g.drawEllipse (14.0f, 34.0f, 252.0f, 252.0f, 2.0f);
+        });
+    ASSERT_EQ (steps.size(), 35u);
+    EXPECT_TRUE (pathsMatch (
+        steps[29].devicePath(),
+        arc (0.43f * 128.0f, 16.0f * std::sin (0.8f * phase) - 142.0f, 20.0f * std::cos (0.6f * phase) + 28.0f, 5.8f),
+        2.0e-3f));
+    EXPECT_EQ (steps[29].fill.colour, alpha (pulse (1.14f * phase + 0.2f, 0.63f * phase + 1.6f, 0.16f), 138));
+    EXPECT_TRUE (pathsMatch (
+        steps[30].devicePath(),
+        arc (0.33f * 128.0f, 20.0f * std::cos (0.9f * phase) + 22.0f, 14.0f * std::sin (0.7f * phase) + 196.0f, 5.2f),
+        2.0e-3f));
+    EXPECT_EQ (steps[30].fill.colour, alpha (pulse (0.93f * phase + 2.7f, 0.74f * phase + 0.5f, 0.18f), 143));
+    EXPECT_TRUE (stepListsMatch ({steps.begin() + 31, steps.end()}, inner, 2.0e-3f));
 }
 
 TEST (VisionCore, SquaresTooSmallForTheirInsetBecomeEmptyWhileTheBodyKeepsItsSide)
@@ -279,6 +325,7 @@ TEST (VisionCore, SquaresTooSmallForTheirInsetBecomeEmptyWhileTheBodyKeepsItsSid
 
 TEST (VisionCore, PhaseStaysAtExactly32PiAndTheNextTickResetsIt)
 {
+    ScopedTempHome home;
     auto processor = std::make_unique<NimbrelAudioProcessor>();
     VisionCore core (*processor);
     EXPECT_EQ (core.getPhase(), 0.0f);
@@ -304,6 +351,7 @@ TEST (VisionCore, PhaseStaysAtExactly32PiAndTheNextTickResetsIt)
 
 TEST (VisionCore, PaintReadsTheProcessorsParametersEachFrame)
 {
+    ScopedTempHome home;
     auto processor = std::make_unique<NimbrelAudioProcessor>();
     VisionCore core (*processor);
     core.setBounds (0, 0, 280, 320);
@@ -323,6 +371,7 @@ TEST (VisionCore, PaintReadsTheProcessorsParametersEachFrame)
 
 TEST (VisionCore, RenderIsTransparentOutsideItsShapesAndItsHaloClipsAtTheSides)
 {
+    ScopedTempHome home;
     auto processor = std::make_unique<NimbrelAudioProcessor>();
     VisionCore core (*processor);
     core.setBounds (0, 0, 280, 320);
