@@ -169,8 +169,11 @@ void NimbrelAudioProcessorEditor::paint (juce::Graphics& g)
     g.setColour (juce::Colour (0xc7ffffff));
     g.drawFittedText ("OUTPUT", roundedRect (u, w - 18.0f, 70, 14), juce::Justification::centredLeft, 1);
 
-    // The gain the processor applies: -24 dB at 0 to +9 dB at 1.
-    const auto decibels = 33.0f * v - 24.0f;
+    // The gain the processor applies: -24 dB at 0 to +9 dB at 1. A gain that rounds to zero
+    // from below reads "0.0", not "-0.0".
+    auto decibels = 33.0f * v - 24.0f;
+    if (std::abs (decibels) < 0.05f)
+        decibels = 0.0f;
     g.setColour (juce::Colour (0x8affffff));
     g.drawFittedText (juce::String (decibels, 1) + " dB", roundedRect (u + 30.0f, w - 18.0f, 58, 14),
                       juce::Justification::centredRight, 1);

@@ -207,6 +207,11 @@ NimbrelAudioProcessorEditor::~NimbrelAudioProcessorEditor()
         button->setLookAndFeel (nullptr);
     categoryBox.setLookAndFeel (nullptr);
     presetBox.setLookAndFeel (nullptr);
+
+    // Dialogs still open close with the window; a late answer would be ignored anyway.
+    for (auto& weakHold : openChooserHolds)
+        if (auto hold = weakHold.lock())
+            hold->reset();
 }
 
 std::vector<juce::Component*> NimbrelAudioProcessorEditor::getLaidOutChildren()

@@ -132,6 +132,13 @@ public:
     std::unique_ptr<AboutOverlay> aboutOverlay;
     std::shared_ptr<juce::FileChooser> fileChooser;
 
+    /** Each open dialog's result callback holds its chooser through one of these. The editor
+        empties them when it closes, so that no dialog outlives its window: a dialog still open
+        when the plug-in's last instance goes would be torn down by JUCE's shutdown, which
+        crashes the host. */
+    using ChooserHold = std::shared_ptr<juce::FileChooser>;
+    std::vector<std::weak_ptr<ChooserHold>> openChooserHolds;
+
     /** How SAVE and LOAD show their choosers; a test puts its own here to answer without a dialog. */
     ChooserLauncher chooserLauncher = launchWithJuce;
 

@@ -1,9 +1,12 @@
 // SAVE and LOAD: asynchronous file choosers whose results go to the processor's preset
 // operations. Each result callback holds its own chooser (so a dialog outlives a later click
-// that replaces fileChooser) and reaches the editor only while the editor still exists.
+// that replaces fileChooser) and reaches the editor only while the editor still exists; the
+// editor closes the dialogs still open when it goes.
 #include "editor/NimbrelAudioProcessorEditor.h"
 
 #include "processor/NimbrelAudioProcessor.h"
+
+#include <algorithm>
 
 namespace
 {
@@ -68,14 +71,21 @@ void NimbrelAudioProcessorEditor::launchChooser (const ChooserRequest& request,
 
     // The callback holds its own chooser, so a dialog stays alive after a later click replaces
     // fileChooser, and reaches the editor only if the editor still exists when the dialog answers.
-    chooserLauncher (*fileChooser, request,
-                     [editor = SafePointer<NimbrelAudioProcessorEditor> (this), chooser = fileChooser,
-                      handleResult] (const juce::File& result)
-                     {
-                         juce::ignoreUnused (chooser);
-                         if (auto* alive = editor.getComponent())
-                             (alive->*handleResult) (result);
-                     });
+    // It holds it through a hold that the editor can empty when it closes.
+    auto hold = std::make_shared<ChooserHold> (fileChooser);
+    openChooserHolds.erase (std::remove_if (openChooserHolds.begin(), openChooserHolds.end(),
+                                            [] (const auto& weakHold) { return weakHold.expired(); }),
+                            openChooserHolds.end());
+    openChooserHolds.push_back (hold);
+
+    chooserLauncher (
+        *fileChooser, request,
+        [editor = SafePointer<NimbrelAudioProcessorEditor> (this), hold, handleResult] (const juce::File& result)
+        {
+            juce::ignoreUnused (hold);
+            if (auto* alive = editor.getComponent())
+                (alive->*handleResult) (result);
+        });
 }
 
 void NimbrelAudioProcessorEditor::onSaveChooserResult (const juce::File& result)

@@ -2,7 +2,7 @@
 
 #include "engine/PresetKeys.h"
 #include "presets/SafeFileIo.h"
-#include "processor/SafeXml.h"
+#include "presets/SafeXml.h"
 
 #include <array>
 #include <bitset>

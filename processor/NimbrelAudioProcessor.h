@@ -19,8 +19,6 @@
 class NimbrelAudioProcessor : public juce::AudioProcessor
 {
 public:
-    static constexpr int numVoices = NimbrelEngine::numVoices;
-
     /** The type of the parameter tree and the root of the saved state. */
     static constexpr const char* stateType = "Parameters";
     /** A saved state larger than this is refused: a real one is a few kilobytes. */
@@ -81,14 +79,6 @@ public:
     /** The engine's reset and patch settings for the current patch (the preset library calls them). */
     void resetEngine();
     void applyPatchToEngine();
-    void handleMidiEvent (const juce::uint8* data, int numBytes) noexcept;
-    /** Controller 120 (all sound off), on any channel. */
-    static bool isAllSoundOff (const juce::uint8* data, int numBytes) noexcept;
-    /** Renders samples start to end of the block with the events that fall there, then its
-        effects and output stages; returns where the piece ended (earlier at all sound off). */
-    int renderPiece (juce::AudioBuffer<float>& buffer, int start, int end, juce::MidiBufferIterator& nextEvent,
-                     juce::MidiBufferIterator lastEvent);
-    void finishPiece (juce::AudioBuffer<float>& buffer, int start, int end);
     void applyOutputLevel (juce::AudioBuffer<float>& buffer) noexcept;
 
     //==============================================================================
@@ -141,9 +131,6 @@ public:
     juce::String currentPresetCategory { "All Pads" };
 
     PresetRecord currentPatch;
-    /** The record as applyPreset or a restored state last installed it, before the host
-        parameters snapped its shared settings: the sound the plug-in state saves. */
-    PresetRecord appliedPreset;
     PresetLibrary presetLibrary { getPresetFolder() };
 
     NimbrelEngine engine;
@@ -154,6 +141,21 @@ public:
     static juce::uint32 fixedMillisecondCounter() noexcept;
 
 private:
+    /** The record as applyPreset or a restored state last installed it, before the host
+        parameters snapped its shared settings: the sound the plug-in state saves. */
+    PresetRecord appliedPreset;
+
+    //==============================================================================
+    // Block processing
+    void handleMidiEvent (const juce::uint8* data, int numBytes) noexcept;
+    /** Controller 120 (all sound off), on any channel. */
+    static bool isAllSoundOff (const juce::uint8* data, int numBytes) noexcept;
+    /** Renders samples start to end of the block with the events that fall there, then its
+        effects and output stages; returns where the piece ended (earlier at all sound off). */
+    int renderPiece (juce::AudioBuffer<float>& buffer, int start, int end, juce::MidiBufferIterator& nextEvent,
+                     juce::MidiBufferIterator lastEvent);
+    void finishPiece (juce::AudioBuffer<float>& buffer, int start, int end);
+
     //==============================================================================
     // Patch synchronisation
     int readChoiceIndex (const juce::String& id, int fallback) const;

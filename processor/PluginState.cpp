@@ -1,7 +1,7 @@
 #include "processor/NimbrelAudioProcessor.h"
 
 #include "presets/PresetFile.h"
-#include "processor/SafeXml.h"
+#include "presets/SafeXml.h"
 
 #include <cmath>
 #include <map>

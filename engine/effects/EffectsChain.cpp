@@ -150,21 +150,17 @@ void EffectsChain::processReverbStage (juce::AudioBuffer<float>& buffer, int num
 void EffectsChain::prepare (const juce::dsp::ProcessSpec& spec)
 {
     sampleRate = spec.sampleRate;
-    satLowLeft = satLowRight = satMidLeft = satMidRight = 0.0f;
 
     chorus.prepare (spec);
-    chorus.reset();
     delayLeft.prepare (spec);
-    delayLeft.reset();
     delayRight.prepare (spec);
-    delayRight.reset();
     effectsChannels = (int) spec.numChannels;
 
     // Grows only: a smaller block size keeps the memory already held.
     effectsBuffer.setSize (2, (int) spec.maximumBlockSize, false, false, true);
 
-    reverb.reset();
     reverb.setSampleRate (spec.sampleRate);
+    reset();
 }
 
 void EffectsChain::reset()

@@ -36,15 +36,17 @@ void GlobalModulators::prepare (double newSampleRate, juce::uint32 seedCounter) 
 {
     sampleRate = newSampleRate;
     rateScale = SampleRateScale (sampleRate);
-    clearModulatorOutputs();
-    rnd1State = seedFromCounter (seedCounter, rnd1Seed);
-    rnd2State = seedFromCounter (seedCounter, rnd2Seed);
-    rnd3State = seedFromCounter (seedCounter, rnd3Seed);
+    restartRandomModulators (seedCounter);
 }
 
 void GlobalModulators::reset (juce::uint32 seedCounter) noexcept
 {
     lfo1Phase = lfo2Phase = lfo3Phase = slowLfoPhase = 0.0;
+    restartRandomModulators (seedCounter);
+}
+
+void GlobalModulators::restartRandomModulators (juce::uint32 seedCounter) noexcept
+{
     clearModulatorOutputs();
     rnd1State = seedFromCounter (seedCounter, rnd1Seed);
     rnd2State = seedFromCounter (seedCounter, rnd2Seed);

@@ -47,4 +47,8 @@ public:
     static constexpr juce::uint32 rnd1Seed = 0x1F2E3D4Cu;
     static constexpr juce::uint32 rnd2Seed = 0x5A697887u;
     static constexpr juce::uint32 rnd3Seed = 0x1234ABCDu;
+
+private:
+    /** The outputs to 0 and the random modulators seeded from the counter. */
+    void restartRandomModulators (juce::uint32 seedCounter) noexcept;
 };

@@ -207,14 +207,20 @@ TEST_F (EditorWindowPresetBar, TheStarWritesTheFavouritesFile)
 
 TEST_F (EditorWindowPresetBar, SaveAndLoadOpenJucesOwnDialogWhichCancelsCleanly)
 {
-    for (const auto button : {juce::Point<float> (653.0f, 668.0f), juce::Point<float> (709.0f, 668.0f)})
+    struct Case
     {
-        SCOPED_TRACE (button.toString());
+        juce::Point<float> button;
+        const char* title;
+    };
+    for (const auto& c : {Case{{653.0f, 668.0f}, "Save Nimbrel preset"}, Case{{709.0f, 668.0f}, "Load Nimbrel preset"}})
+    {
+        SCOPED_TRACE (c.title);
         const auto known = window->getTopLevelWindows();
-        ASSERT_TRUE (ok (window->click (window->designToScreen (button))));
+        ASSERT_TRUE (ok (window->click (window->designToScreen (c.button))));
         const auto dialog = window->waitForNewTopLevelWindow (known);
         ASSERT_TRUE (dialog.has_value());
         EXPECT_FALSE (dialog->overrideRedirect);
+        EXPECT_EQ (dialog->title, c.title);
 
         // Focus the dialog, then its Cancel shortcut.
         ASSERT_TRUE (ok (window->click ({dialog->area.x + dialog->area.width / 2, dialog->area.y + 12})));
@@ -225,4 +231,21 @@ TEST_F (EditorWindowPresetBar, SaveAndLoadOpenJucesOwnDialogWhichCancelsCleanly)
     // Nothing was saved or loaded.
     EXPECT_TRUE (presetsFolder().findChildFiles (juce::File::findFiles, false, "*.qvpreset").isEmpty());
     EXPECT_EQ (recorder->getNumEvents(), 0u) << HostBench::ParameterRecorder::describe (recorder->getEvents());
+}
+
+// A host may close the window, and remove the plug-in, while a file dialog is still open: the
+// dialog goes with the window, and the last instance's JUCE shuts down without a crash.
+TEST_F (EditorWindowPresetBar, ADialogStillOpenClosesWithTheWindowAndThePluginGoesCleanly)
+{
+    const auto known = window->getTopLevelWindows();
+    ASSERT_TRUE (ok (window->click (window->designToScreen ({653.0f, 668.0f}))));
+    const auto dialog = window->waitForNewTopLevelWindow (known);
+    ASSERT_TRUE (dialog.has_value());
+
+    ASSERT_TRUE (ok (window->close()));
+    EXPECT_TRUE (window->waitUntilClosed (dialog->id));
+
+    recorder.reset();
+    plugin.reset();
+    EXPECT_TRUE (presetsFolder().findChildFiles (juce::File::findFiles, false, "*.qvpreset").isEmpty());
 }

@@ -115,13 +115,17 @@ TEST (StateStress, EverySaveIsOneSoundWhileStateAndPresetsChangeOnOtherThreads)
         }
     });
 
-    std::thread restorer ([&] {
+    // Two restoring threads: a host may restore from two threads at once, and each restore
+    // replaces the parameter tree the other is reading.
+    auto restoreAlternately = [&] (int firstState) {
         for (int i = 0; i < restores; ++i)
         {
-            const auto& block = presetStates[i % 2];
+            const auto& block = presetStates[(i + firstState) % 2];
             processor.setStateInformation (block.getData(), (int) block.getSize());
         }
-    });
+    };
+    std::thread restorer (restoreAlternately, 0);
+    std::thread secondRestorer (restoreAlternately, 1);
 
     // This thread is the message thread: the editor's preset changes come from here.
     for (int i = 0; i < presetChanges; ++i)
@@ -129,6 +133,7 @@ TEST (StateStress, EverySaveIsOneSoundWhileStateAndPresetsChangeOnOtherThreads)
 
     saver.join();
     restorer.join();
+    secondRestorer.join();
     stopAudio = true;
     audio.join();
 

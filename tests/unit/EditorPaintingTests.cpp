@@ -212,6 +212,10 @@ TEST (EditorPainting, TheOutputControlShowsTheAppliedGain)
         {1.0, 78.0f, 48.0f, "9.0 dB"},
         {0.636, 78.0f * 0.636f, 132.0f + 276.0f * 0.636f, "-3.0 dB"},
         {0.5, 39.0f, 270.0f, "-7.5 dB"},
+        // Just below unity gain: -0.042 and -0.009 dB read as zero, without a sign.
+        {0.726, 78.0f * 0.726f, 132.0f + 276.0f * 0.726f, "0.0 dB"},
+        {0.727, 78.0f * 0.727f, 132.0f + 276.0f * 0.727f, "0.0 dB"},
+        {0.729, 78.0f * 0.729f, 132.0f + 276.0f * 0.729f, "0.1 dB"},
     };
 
     PaintFixture fixture;

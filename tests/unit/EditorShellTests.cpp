@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include "editor/AetherLookAndFeels.h"
 #include "editor/NimbrelAudioProcessorEditor.h"
 #include "processor/NimbrelAudioProcessor.h"
 #include "support/MouseDriver.h"
@@ -312,6 +313,100 @@ TEST (EditorShell, EveryControlIsBoundToItsParameter)
         parameter.setValueNotifyingHost (value);
         EXPECT_NEAR (slider->getValue(), parameter.convertFrom0to1 (value), 1.0e-3);
     }
+}
+
+TEST (EditorShell, EveryWidgetHasTheNameColourTextAndSettingsOfItsTable)
+{
+    EditorFixture fixture;
+    auto& editor = *fixture.editor;
+
+    EXPECT_EQ (editor.fluxOrb.name, "FLUX");
+    EXPECT_EQ (editor.fluxOrb.colour, juce::Colour (0xff46dccd));
+    EXPECT_EQ (editor.tideOrb.name, "TIDE");
+    EXPECT_EQ (editor.tideOrb.colour, juce::Colour (0xff50b4ff));
+
+    // In declaration order, which is also the order of their attachments.
+    const struct
+    {
+        const char* name;
+        juce::uint32 colour;
+    } knobs[] = {
+        {"HUE", 0xff50aaf5},      {"SWAY", 0xff36cdbe},      {"DIVE", 0xff28d2ff},   {"SPAN", 0xff1ee6dc},
+        {"AURA", 0xff3ae2c4},     {"MIST", 0xff56d0ff},      {"HEAT", 0xff6ee0a0},   {"CHORUS", 0xff48b2ff},
+        {"ENSEMBLE", 0xff58dac4}, {"DIMENSION", 0xff46d6ff}, {"REVERB", 0xff3ad2eb}, {"SPARKLE", 0xff94ec84},
+        {"GLOW", 0xffb4ebff},
+    };
+    for (size_t i = 0; i < std::size (knobs); ++i)
+    {
+        SCOPED_TRACE (knobs[i].name);
+        EXPECT_EQ (editor.macroKnobs[i].name, knobs[i].name);
+        EXPECT_EQ (editor.macroKnobs[i].colour, juce::Colour (knobs[i].colour));
+    }
+
+    // The 15 text buttons: text, component ID, whether a click toggles; all drawn by the shared
+    // button look-and-feel.
+    const struct
+    {
+        juce::String text;
+        const char* id;
+        bool toggles;
+    } buttons[] = {
+        {"INSPIRE", "primary-action", false},
+        {"SOFT", "mode-switch", true},
+        {"EVOLVE", "secondary-action", false},
+        {"INFINITE", "effect-toggle", true},
+        {"BREATHE", "effect-toggle", true},
+        {"CHORUS", "effect-toggle", true},
+        {"ENSEMBLE", "effect-toggle", true},
+        {"DIMENSION", "effect-toggle", true},
+        {"REVERB", "effect-toggle", true},
+        {"ABOUT", "", false},
+        {"<", "", false},
+        {">", "", false},
+        {juce::String::charToString (0x2606), "", false},
+        {"SAVE", "", false},
+        {"LOAD", "", false},
+    };
+    const auto textButtons = editor.getTextButtons();
+    ASSERT_EQ (textButtons.size(), std::size (buttons));
+    EXPECT_EQ (textButtons[0], &editor.inspireButton);
+    EXPECT_EQ (textButtons[12], &editor.favouriteButton);
+    for (size_t i = 0; i < std::size (buttons); ++i)
+    {
+        SCOPED_TRACE (buttons[i].text);
+        EXPECT_EQ (textButtons[i]->getButtonText(), buttons[i].text);
+        EXPECT_EQ (textButtons[i]->getComponentID(), buttons[i].id);
+        EXPECT_EQ (textButtons[i]->getClickingTogglesState(), buttons[i].toggles);
+        EXPECT_EQ (&textButtons[i]->getLookAndFeel(), &aetherButtonLookAndFeel());
+    }
+
+    EXPECT_EQ (editor.titleLabel.getText(), "Nimbrel");
+    EXPECT_EQ (editor.titleLabel.findColour (juce::Label::textColourId), juce::Colour (0xebffffff));
+    EXPECT_FLOAT_EQ (editor.titleLabel.getFont().getHeight(), 21.0f);
+    EXPECT_EQ (editor.subtitleLabel.findColour (juce::Label::textColourId), juce::Colour (0x85ffffff));
+    EXPECT_FLOAT_EQ (editor.subtitleLabel.getFont().getHeight(), 11.0f);
+    EXPECT_EQ (editor.subtitleLabel.getText().toUpperCase(), editor.subtitleLabel.getText());
+    EXPECT_TRUE (editor.subtitleLabel.getText().contains ("   "));
+    for (auto* label : {&editor.titleLabel, &editor.subtitleLabel})
+        EXPECT_EQ (label->getJustificationType(), juce::Justification (juce::Justification::centred));
+
+    for (auto* box : {&editor.categoryBox, &editor.presetBox})
+    {
+        EXPECT_EQ (box->findColour (juce::ComboBox::backgroundColourId), juce::Colour (0x00000000));
+        EXPECT_EQ (box->findColour (juce::ComboBox::outlineColourId), juce::Colour (0x1affffff));
+        EXPECT_EQ (box->findColour (juce::ComboBox::textColourId), juce::Colour (0xc7ffffff));
+        EXPECT_EQ (box->findColour (juce::ComboBox::arrowColourId), juce::Colour (0x9effffff));
+        EXPECT_EQ (box->getJustificationType(), juce::Justification (juce::Justification::centred));
+        EXPECT_EQ (&box->getLookAndFeel(), &aetherComboLookAndFeel());
+    }
+
+    // The output slider only takes the mouse: the editor paints the control.
+    auto& output = editor.outputSlider;
+    EXPECT_EQ (output.getSliderStyle(), juce::Slider::RotaryHorizontalVerticalDrag);
+    EXPECT_EQ (output.getTextBoxPosition(), juce::Slider::NoTextBox);
+    for (auto id : {juce::Slider::rotarySliderFillColourId, juce::Slider::rotarySliderOutlineColourId,
+                    juce::Slider::thumbColourId})
+        EXPECT_EQ (output.findColour (id), juce::Colour (0x00000000));
 }
 
 TEST (EditorShell, ClickingSoftOrAnEffectToggleFlipsItsParameterAndTheHostFlipsTheButton)

@@ -3,7 +3,7 @@
 #include <functional>
 
 #include "processor/NimbrelAudioProcessor.h"
-#include "processor/SafeXml.h"
+#include "presets/SafeXml.h"
 #include "support/PresetRecordText.h"
 #include "support/TestHome.h"
 

@@ -3,6 +3,7 @@
 #include "editor/NimbrelAudioProcessorEditor.h"
 #include "processor/NimbrelAudioProcessor.h"
 #include "support/MouseDriver.h"
+#include "support/PresetExpectations.h"
 #include "support/TestHome.h"
 
 #include <memory>
@@ -182,6 +183,7 @@ TEST (PresetBar, ChoosingACategoryReloadsTheCurrentPresetOrLoadsItsFirst)
     EXPECT_EQ (bar.processor->currentPresetName, preset.name);
     EXPECT_FLOAT_EQ (bar.value ("cutoff"), loadedCutoff);
     EXPECT_FLOAT_EQ (bar.value ("aether"), loadedAether);
+    expectParametersHold (*bar.processor, preset);
     EXPECT_EQ (editor.presetBox.getText(), whiteStar + " " + preset.name);
 
     // One that does not list it loads its first preset.

@@ -2,6 +2,7 @@
 
 #include "editor/NimbrelAudioProcessorEditor.h"
 #include "processor/NimbrelAudioProcessor.h"
+#include "support/PresetExpectations.h"
 #include "support/TestHome.h"
 
 #include <memory>
@@ -264,6 +265,8 @@ TEST (PresetFileChoosers, ALoadJoinsTheUserListUnderItsStoredName)
     EXPECT_EQ (f.processor->presetLibrary.userPresets.size(), 2u);
     const PresetRecord defaults;
     EXPECT_FLOAT_EQ (f.processor->parameters.getRawParameterValue ("aether")->load(), defaults.aether);
+    // The cutoff of 1234 loaded just before does not survive either.
+    expectParametersHold (*f.processor, defaults);
     EXPECT_EQ (f.editor->categoryBox.getText(), "User");
 }
 
@@ -313,17 +316,18 @@ TEST (PresetFileChoosers, AnAnswerAfterTheEditorIsGoneSavesAndLoadsNothing)
     f.writeFile (importable, presetXml ("Late", "User", 900.0f));
 
     f.editor->onSaveButtonClick();
+    const std::weak_ptr<juce::FileChooser> saveChooser = f.editor->fileChooser;
     f.editor->onLoadButtonClick();
     ASSERT_EQ (f.dialogs.launches.size(), 2u);
-    const std::weak_ptr<juce::FileChooser> lastChooser = f.editor->fileChooser;
+    const std::weak_ptr<juce::FileChooser> loadChooser = f.editor->fileChooser;
     f.closeEditor();
 
-    // The open dialogs keep their choosers alive until they answer.
-    EXPECT_FALSE (lastChooser.expired());
+    // Both dialogs close with the window: their choosers are gone, though the callbacks live on.
+    EXPECT_TRUE (saveChooser.expired());
+    EXPECT_TRUE (loadChooser.expired());
     f.dialogs.answer (f.folder.getChildFile ("Late"));
     f.dialogs.answer (importable);
 
-    EXPECT_TRUE (lastChooser.expired());
     EXPECT_FALSE (f.folder.getChildFile ("Late.qvpreset").exists());
     EXPECT_TRUE (f.processor->presetLibrary.userPresets.empty());
     EXPECT_EQ (f.processor->currentPresetIndex, 0);

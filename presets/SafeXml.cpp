@@ -1,4 +1,4 @@
-#include "processor/SafeXml.h"
+#include "presets/SafeXml.h"
 
 #include <limits>
 
@@ -148,36 +148,6 @@ std::unique_ptr<juce::XmlElement> parse (const juce::String& text, int maxDepth)
     return document.getDocumentElement();
 }
 
-int parseSaturatingInt (juce::StringRef text) noexcept
-{
-    auto p = text.text;
-    while (p.isWhitespace())
-        ++p;
-
-    bool negative = false;
-    if (*p == '-' || *p == '+')
-    {
-        negative = (*p == '-');
-        ++p;
-    }
-
-    juce::int64 value = 0;
-    constexpr juce::int64 limit = (juce::int64) std::numeric_limits<int>::max() + 1;
-
-    while (p.isDigit())
-    {
-        value = value * 10 + (*p - '0');
-        if (value > limit)
-            value = limit;
-        ++p;
-    }
-
-    if (negative)
-        value = -value;
-
-    return (int) juce::jlimit ((juce::int64) std::numeric_limits<int>::min(),
-                               (juce::int64) std::numeric_limits<int>::max(), value);
-}
 juce::int64 parseSaturatingInt64 (juce::StringRef text) noexcept
 {
     auto p = text.text;
@@ -209,5 +179,11 @@ juce::int64 parseSaturatingInt64 (juce::StringRef text) noexcept
                                          : -(juce::int64) magnitude;
 
     return magnitude >= maxMagnitude ? std::numeric_limits<juce::int64>::max() : (juce::int64) magnitude;
+}
+
+int parseSaturatingInt (juce::StringRef text) noexcept
+{
+    return (int) juce::jlimit ((juce::int64) std::numeric_limits<int>::min(),
+                               (juce::int64) std::numeric_limits<int>::max(), parseSaturatingInt64 (text));
 }
 } // namespace SafeXml
