@@ -1,5 +1,6 @@
 #include <benchmark/benchmark.h>
 
+#include "engine/simd/SimdPath.h"
 #include "processor/NimbrelAudioProcessor.h"
 
 #include <algorithm>
@@ -11,7 +12,8 @@
     and a heavy one (high aether, air and glow, Morph waves on both oscillators).
 
     Counters: "rtf" is CPU time per second of audio (the real-time factor; 1 = one full core);
-    "worst_over_mean" is the slowest steady-state block over the mean block time.
+    "worst_over_mean" is the slowest steady-state block over the mean block time. The label
+    names the SIMD path that ran: the widest this machine has, or the one NIMBREL_SIMD names.
 */
 
 namespace
@@ -105,6 +107,7 @@ void processBlockScenario (benchmark::State& state)
 
     state.counters["active_voices"] = processor.engine.voicePool.countActiveVoices();
     state.counters["unison"] = processor.engine.voicePool.effectiveUnison;
+    state.SetLabel (getSimdPathName (processor.engine.lanes.getPath())); // NIMBREL_SIMD picks another
     processor.releaseResources();
 }
 } // namespace

@@ -105,6 +105,12 @@ void NimbrelEngine::renderVoices (juce::AudioBuffer<float>& view, const PresetRe
 
     voicePool.effectiveUnison = c.unison;
 
+    if (lanes.getPath() != SimdPath::scalar)
+    {
+        lanes.render (view, patch, snapshot, c, voicePool, modulators, noise, sparkle, output);
+        return;
+    }
+
     for (int k = 0; k < numSamples; ++k)
     {
         const auto m = modulators.tickModulators (snapshot, c.modulators, patch);

@@ -11,6 +11,7 @@
 #include "engine/output/ModeChangeFade.h"
 #include "engine/output/OutputStage.h"
 #include "engine/output/Sparkle.h"
+#include "engine/voice/VoiceLanes.h"
 #include "engine/voice/VoicePool.h"
 
 /** The synthesis engine: everything that turns notes, a patch and the macros of each
@@ -78,6 +79,8 @@ public:
     OutputStage output;
     EffectsChain effects;
     ModeChangeFade modeChange;
+    /** The voices rendered side by side in SIMD lanes, on every path but the scalar one. */
+    VoiceLanes lanes;
 
     /** Where reset and prepare read the millisecond counter that re-seeds the generators;
         a test points it at a fixed value to make the audio reproducible. */

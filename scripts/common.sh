@@ -10,6 +10,7 @@ NIMBREL_PACKAGES=(
     build-essential cmake ninja-build pkg-config
     juce-modules-source juce-tools
     libgtest-dev googletest libbenchmark-dev
+    libxsimd-dev
     xvfb xauth fonts-dejavu-core xdotool imagemagick libxres-dev
     libfreetype-dev libx11-dev libxext-dev libxrandr-dev libxrender-dev libxinerama-dev libxcursor-dev
     libasound2-dev libpng-dev libjpeg-dev zlib1g-dev

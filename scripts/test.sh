@@ -1,5 +1,6 @@
 #!/usr/bin/env bash
-# Installs what is missing, builds everything in Release and runs every test: the unit tests,
+# Installs what is missing, builds everything in Release and runs every test: the unit tests
+# (on the widest SIMD path the machine has, then on each of the others and the scalar one),
 # the integration tests against the built bundle (the editor test under a virtual X server),
 # the standard plug-in validators on that bundle, then the unit tests once more under
 # AddressSanitizer and UndefinedBehaviorSanitizer in a Debug build of their own, and the state
@@ -24,6 +25,20 @@ build_targets "$NIMBREL_BUILD_DIR"
 
 log "Unit and integration tests"
 ctest --test-dir "$NIMBREL_BUILD_DIR" --output-on-failure --no-tests=error --parallel "$NIMBREL_JOBS"
+
+# That run took the widest SIMD path this machine has; the engine and unit tests run once more
+# on every other path it runs, the scalar reference included.
+engine_tests="$NIMBREL_BUILD_DIR/tests/nimbrel_engine_tests"
+unit_tests="$NIMBREL_BUILD_DIR/tests/nimbrel_unit_tests"
+simd_paths=$("$engine_tests" --list-simd-paths)
+widest=$(echo "$simd_paths" | tail -n 1)
+for path in $simd_paths; do
+    if [[ "$path" != "$widest" ]]; then
+        log "Engine and unit tests on the $path path"
+        NIMBREL_SIMD="$path" "$engine_tests" --gtest_brief=1
+        NIMBREL_SIMD="$path" "$unit_tests" --gtest_brief=1
+    fi
+done
 
 validators="${NIMBREL_VALIDATORS:-$NIMBREL_ROOT/../shared/validators}"
 bundle="$NIMBREL_BUILD_DIR/Nimbrel_artefacts/Release/VST3/Nimbrel.vst3"

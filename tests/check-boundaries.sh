@@ -1,8 +1,8 @@
 #!/bin/sh
 # The layers' boundaries as the sources draw them, run from the top of the tree.
 #   check-boundaries.sh engine    the engine includes only its own headers, the standard
-#                                 library's and juce_core, juce_audio_basics and juce_dsp,
-#                                 and touches no file
+#                                 library's, xsimd's (the lane kernels) and juce_core,
+#                                 juce_audio_basics and juce_dsp, and touches no file
 #   check-boundaries.sh presets   the preset library includes nothing of the processor or
 #                                 the editor, which stand above it
 # Prints every offending line and exits 1 when there is any.

@@ -9,13 +9,13 @@ namespace
 using SvfType = juce::dsp::StateVariableTPTFilterType;
 
 /** Sets a filter's resonance only when it changes: every setter recomputes the coefficients. */
-void setResonanceIfChanged (juce::dsp::StateVariableTPTFilter<float>& filter, float resonance) noexcept
+void setResonanceIfChanged (VoiceFilter& filter, float resonance) noexcept
 {
     if (filter.getResonance() != resonance)
         filter.setResonance (resonance);
 }
 
-void setCutoffIfChanged (juce::dsp::StateVariableTPTFilter<float>& filter, float cutoff) noexcept
+void setCutoffIfChanged (VoiceFilter& filter, float cutoff) noexcept
 {
     if (filter.getCutoffFrequency() != cutoff)
         filter.setCutoffFrequency (cutoff);

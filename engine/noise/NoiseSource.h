@@ -6,7 +6,10 @@
 
 #include "engine/EngineRateConstants.h"
 #include "engine/PresetRecord.h"
+#include "engine/filters/VoiceFilter.h"
 #include "engine/layers/TextureGates.h"
+#include "engine/noise/PinkNoise.h"
+#include "engine/noise/Xorshift.h"
 
 /** The engine's one noise stream: a xorshift generator, the three-pole pink filter it
     feeds, and the state-variable low-pass that colours the voices' noise. Voices take
@@ -23,16 +26,45 @@ public:
     /** The noise filter's cutoff from the patch; its type and resonance are fixed. */
     void applyPatch (const PresetRecord& patch, double sampleRate);
 
-    float nextPinkNoise() noexcept;
+    // Inline: every voice draws from the one stream in turn, every sample.
+    float nextPinkNoise() noexcept { return nextPinkSample (pinkState, nextXorshiftBipolar (noiseState), rates.pink); }
+
     /** One filtered sample of the patch's white and pink mix, limited to -1..1; with both
         mixes off nothing advances, so the noise filter keeps its state. */
-    float nextNoiseSample (const PresetRecord& patch) noexcept;
+    float nextNoiseSample (const PresetRecord& patch) noexcept
+    {
+        constexpr float silentMix = 0.00001f;
+        const auto white = patch.whiteNoiseMix;
+        const auto pink = patch.pinkNoiseMix;
+
+        if (white <= silentMix && pink <= silentMix)
+            return 0.0f;
+
+        auto x = white > silentMix ? white * nextXorshiftBipolar (noiseState) : 0.0f;
+
+        if (pink > silentMix)
+            x += pink * nextPinkNoise();
+
+        const auto y = noiseFilter.processSample (0, x * (1.5f * patch.noiseColor + 0.25f) * rates.noiseGain);
+        return juce::jlimit (-1.0f, 1.0f, y);
+    }
+
     /** The hiss that joins a voice's core sum; 0 (and no noise drawn) unless hissOn. */
-    float renderHissLayer (const TextureGates& gates) noexcept;
+    float renderHissLayer (const TextureGates& gates) noexcept
+    {
+        if (!gates.hissOn)
+            return 0.0f;
+
+        const auto white = nextXorshiftBipolar (noiseState);
+        const auto pink = nextPinkNoise();
+        return (0.44f * pink + 0.56f * white) * gates.hissLevel * rates.noiseGain;
+    }
 
     juce::uint32 noiseState = noiseSeed;
     /** The pink poles and the noise level per hertz for the rate (set by prepare). */
     EngineRateConstants rates;
-    std::array<float, 3> pinkState {};
-    juce::dsp::StateVariableTPTFilter<float> noiseFilter;
+    std::array<float, 3> pinkState{};
+    /** JUCE's state-variable filter in a form the compiler can inline: it runs once per
+        voice and sample, in turn for every voice. */
+    VoiceFilter noiseFilter;
 };

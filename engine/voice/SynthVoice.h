@@ -6,6 +6,7 @@
 #include <array>
 
 #include "engine/PresetRecord.h"
+#include "engine/filters/VoiceFilter.h"
 
 /** How many voices the pool holds. */
 constexpr int voicePoolSize = 32;
@@ -103,6 +104,6 @@ struct SynthVoice
     juce::ADSR::Parameters env2Parameters { 0.1f, 0.1f, 1.0f, 0.1f };
     juce::ADSR env3;
     juce::ADSR::Parameters env3Parameters { 0.1f, 0.1f, 1.0f, 0.1f };
-    juce::dsp::StateVariableTPTFilter<float> filter1;
-    juce::dsp::StateVariableTPTFilter<float> filter2;
+    VoiceFilter filter1;
+    VoiceFilter filter2;
 };

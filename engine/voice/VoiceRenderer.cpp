@@ -23,7 +23,7 @@ bool hasRoute (int targetMask, int route) noexcept
     return (targetMask & route) != 0;
 }
 
-void setFilterCutoffAndResonance (juce::dsp::StateVariableTPTFilter<float>& filter, float cutoffHz, float resonance) noexcept
+void setFilterCutoffAndResonance (VoiceFilter& filter, float cutoffHz, float resonance) noexcept
 {
     if (filter.getCutoffFrequency() != cutoffHz)
         filter.setCutoffFrequency (cutoffHz);

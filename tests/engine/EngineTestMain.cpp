@@ -1,10 +1,24 @@
 #include <gtest/gtest.h>
 
+#include "engine/simd/SimdPath.h"
 #include "support/AssertionLogger.h"
+
+#include <cstdio>
+#include <cstring>
 
 // The engine touches no files and no user data: no HOME of its own and no JUCE start-up.
 int main (int argc, char** argv)
 {
+    // The CI script asks which SIMD paths this machine runs, then runs the tests on each.
+    if (argc == 2 && std::strcmp (argv[1], "--list-simd-paths") == 0)
+    {
+        for (const auto path : allSimdPaths)
+            if (isSimdPathSupported (path))
+                std::printf ("%s\n", getSimdPathName (path));
+
+        return 0;
+    }
+
     ::testing::InitGoogleTest (&argc, argv);
 
     ScopedAssertionLogger logger;

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include "engine/simd/SimdPath.h"
 #include "support/ProcessorDriver.h"
 #include "support/TestHome.h"
 
@@ -98,6 +99,15 @@ std::vector<float> renderScenario (const Scenario& scenario)
                 samples.push_back (block.getSample (ch, i));
     }
 
+    // The render must have run on the path this run stands for (CI forces each in turn).
+    const auto chosen = getChosenSimdPath();
+    EXPECT_EQ (processor.engine.lanes.getPath(), chosen);
+
+    if (chosen != SimdPath::scalar)
+    {
+        EXPECT_EQ (processor.engine.lanes.getLastRenderedPath(), chosen);
+    }
+
     return samples;
 }
 
@@ -154,6 +164,7 @@ TEST (GoldenRender, EverySampleMatchesTheStoredRender)
         }
 
         RecordProperty ("worstDifference" + std::to_string (s), juce::String (worst, 9).toStdString());
+        RecordProperty ("simdPath", getSimdPathName (getChosenSimdPath()));
         EXPECT_LE (worst, goldenTolerance) << "at frame " << worstIndex / 2 << ", channel " << worstIndex % 2;
         EXPECT_GT (loudest, 0.01f) << "the stored render is silent";
     }

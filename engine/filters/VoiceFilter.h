@@ -1,0 +1,90 @@
+#pragma once
+
+#include <juce_dsp/juce_dsp.h>
+
+#include <cmath>
+
+/** A voice's state-variable filter: juce::dsp::StateVariableTPTFilter<float>'s arithmetic,
+    operation for operation, for one channel, with its state and coefficients in the open.
+
+    The lane renderer loads each voice's filters into its registers at the start of a stretch
+    and stores them back at its end; JUCE's filter keeps its state private, so the voice owns
+    this one instead. The same settings give the same samples as JUCE's filter.
+*/
+class VoiceFilter
+{
+public:
+    using Type = juce::dsp::StateVariableTPTFilterType;
+
+    VoiceFilter() noexcept { update(); }
+
+    void prepare (const juce::dsp::ProcessSpec& spec) noexcept
+    {
+        jassert (spec.sampleRate > 0);
+        sampleRate = spec.sampleRate;
+        reset();
+        update();
+    }
+
+    /** The state cleared; the type, cutoff and resonance kept. */
+    void reset() noexcept { s1 = s2 = 0.0f; }
+
+    void setType (Type newType) noexcept { type = newType; }
+
+    void setCutoffFrequency (float newCutoffHz) noexcept
+    {
+        jassert (juce::isPositiveAndBelow (newCutoffHz, (float) (sampleRate * 0.5)));
+        cutoffFrequency = newCutoffHz;
+        update();
+    }
+
+    void setResonance (float newResonance) noexcept
+    {
+        jassert (newResonance > 0.0f);
+        resonance = newResonance;
+        update();
+    }
+
+    Type getType() const noexcept { return type; }
+    float getCutoffFrequency() const noexcept { return cutoffFrequency; }
+    float getResonance() const noexcept { return resonance; }
+
+    /** One sample; the filter has one channel, so the channel is not read. */
+    float processSample (int channel, float input) noexcept
+    {
+        juce::ignoreUnused (channel);
+        const auto high = h * (input - s1 * (g + r2) - s2);
+        const auto band = high * g + s1;
+        s1 = high * g + band;
+        const auto low = band * g + s2;
+        s2 = band * g + low;
+
+        switch (type)
+        {
+            case Type::bandpass:
+                return band;
+            case Type::highpass:
+                return high;
+            case Type::lowpass:
+            default:
+                return low;
+        }
+    }
+
+    // The state and coefficients, as the lane renderer loads and stores them.
+    float s1 = 0.0f, s2 = 0.0f;
+    float g = 0.0f, h = 0.0f, r2 = 0.0f;
+
+private:
+    void update() noexcept
+    {
+        g = (float) std::tan (juce::MathConstants<double>::pi * cutoffFrequency / sampleRate);
+        r2 = (float) (1.0 / resonance);
+        h = (float) (1.0 / (1.0 + r2 * g + g * g));
+    }
+
+    double sampleRate = 44100.0;
+    Type type = Type::lowpass;
+    float cutoffFrequency = 1000.0f;
+    float resonance = (float) (1.0 / std::sqrt (2.0));
+};

@@ -1,0 +1,60 @@
+# The lane kernels: engine/simd/kernels/LanePath.cpp compiled once per SIMD path (SSE2,
+# AVX2 with FMA, AVX-512) with that path's instruction set. The engine picks one at run time
+# (engine/simd/SimdPath.h); xsimd, header-only, gives the vector types and maths.
+#
+# nimbrel_add_lane_kernels(TARGET) adds the kernels' objects to TARGET and defines
+# NIMBREL_HAS_LANES_<PATH>=1 on it for each path built.
+
+set(NIMBREL_LANE_KERNEL_SOURCE ${CMAKE_CURRENT_LIST_DIR}/kernels/LanePath.cpp)
+
+function(nimbrel_add_lane_kernels target)
+    if(NOT CMAKE_CXX_COMPILER_ID STREQUAL "GNU" OR NOT CMAKE_SYSTEM_PROCESSOR MATCHES "^(x86_64|AMD64|amd64)$")
+        message(STATUS "Nimbrel: no SIMD lane kernels for ${CMAKE_SYSTEM_PROCESSOR} with ${CMAKE_CXX_COMPILER_ID}: the scalar renderer only")
+        return()
+    endif()
+
+    # Debian's xsimd lives in /usr/include. A cross-build (mingw-w64) must not see the rest of
+    # that folder, so it gets a copy of the xsimd headers alone.
+    find_path(NIMBREL_XSIMD_DIR xsimd/xsimd.hpp PATHS /usr/include NO_CMAKE_FIND_ROOT_PATH REQUIRED)
+    if(CMAKE_CROSSCOMPILING)
+        set(xsimd_include ${CMAKE_BINARY_DIR}/xsimd-include)
+        file(COPY ${NIMBREL_XSIMD_DIR}/xsimd DESTINATION ${xsimd_include})
+    else()
+        set(xsimd_include ${NIMBREL_XSIMD_DIR})
+    endif()
+
+    set(paths SSE2 AVX2 AVX512)
+    set(number_SSE2 1)
+    set(number_AVX2 2)
+    set(number_AVX512 3)
+    set(flags_SSE2 -msse2)
+    set(flags_AVX2 -mavx2 -mfma)
+    set(flags_AVX512 -mavx512f -mavx2 -mfma)
+    # GCC 12 warns inside its own AVX-512 headers, where _mm512_undefined_* is meant (bug 105593).
+    list(APPEND flags_AVX512 -Wno-uninitialized -Wno-maybe-uninitialized)
+
+    # mingw-w64's GCC keeps the stack 16-byte aligned but may spill 32- and 64-byte registers
+    # with aligned moves: let the assembler turn every aligned vector move into an unaligned one.
+    if(WIN32)
+        list(APPEND flags_AVX2 -Wa,-muse-unaligned-vector-move)
+        list(APPEND flags_AVX512 -Wa,-muse-unaligned-vector-move)
+    endif()
+
+    # Unoptimised, every vector operation is a function call of its own: even a Debug build
+    # (the sanitizers' too) optimises the kernels, so its tests run in reasonable time.
+    set(optimise_kernels $<$<CONFIG:Debug>:-O2>)
+
+    # The SSE2 objects come first: where two kernels hold a copy of the same library function,
+    # the linker keeps the first, which then runs on every processor.
+    foreach(path IN LISTS paths)
+        string(TOLOWER ${path} lower)
+        set(kernel nimbrel_lanes_${lower})
+        add_library(${kernel} OBJECT ${NIMBREL_LANE_KERNEL_SOURCE})
+        target_compile_definitions(${kernel} PRIVATE NIMBREL_LANE_PATH=${number_${path}})
+        target_include_directories(${kernel} PRIVATE ${PROJECT_SOURCE_DIR})
+        target_include_directories(${kernel} SYSTEM PRIVATE ${xsimd_include})
+        target_compile_options(${kernel} PRIVATE ${flags_${path}} ${optimise_kernels} -Wall -Wextra -Wshadow -Werror)
+        target_sources(${target} PRIVATE $<TARGET_OBJECTS:${kernel}>)
+        target_compile_definitions(${target} PUBLIC NIMBREL_HAS_LANES_${path}=1)
+    endforeach()
+endfunction()

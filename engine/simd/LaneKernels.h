@@ -1,0 +1,36 @@
+#pragma once
+
+#include "engine/simd/SimdPath.h"
+#include "engine/simd/VoiceLaneData.h"
+
+/** The functions of one SIMD path, compiled from engine/simd/kernels/ with that path's
+    instruction set. The engine reaches a path only through this table. */
+
+/** The lane maths the tests check against the C library, one entry per function of
+    engine/simd/LaneMath.h. */
+enum class LaneMathFunction
+{
+    sin,
+    cos,
+    tanh,
+    exp,
+    tan,
+    pow, // x^y
+    exp2Rounded,
+};
+
+struct LaneKernels
+{
+    SimdPath path;
+    int floatLanes; // floats per register: voices rendered side by side
+
+    /** out[i] = f (x[i]) (or f (x[i], y[i])) for i < count; y may be null for one-argument
+        functions. count need not be a multiple of the lane count. */
+    void (*evaluateMath) (LaneMathFunction function, const float* x, const float* y, float* out, int count) noexcept;
+
+    /** Renders one chunk of a stretch for every lane (engine/simd/VoiceLaneKernel.h). */
+    void (*renderVoices) (const LaneRenderJob& job) noexcept;
+};
+
+/** The path's table, or null for the scalar path and for paths this build does not hold. */
+const LaneKernels* getLaneKernels (SimdPath path) noexcept;

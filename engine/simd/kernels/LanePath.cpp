@@ -1,0 +1,75 @@
+/*  One SIMD path of the engine: this source is compiled once per path, with that path's
+    instruction set and NIMBREL_LANE_PATH naming it, and defines that path's LaneKernels.
+    It includes nothing from JUCE: all of its code is the path's own (see LaneArch.h).
+*/
+
+#include "engine/simd/LaneKernels.h"
+#include "engine/simd/LaneMath.h"
+#include "engine/simd/VoiceLaneKernel.h"
+
+namespace
+{
+Floats applyMath (LaneMathFunction function, Floats x, Floats y) noexcept
+{
+    switch (function)
+    {
+        case LaneMathFunction::sin:
+            return laneSin (x);
+        case LaneMathFunction::cos:
+        {
+            Floats s, c;
+            laneSinCos (x, s, c);
+            return c;
+        }
+        case LaneMathFunction::tanh:
+            return laneTanh (x);
+        case LaneMathFunction::exp:
+            return laneExp (x);
+        case LaneMathFunction::tan:
+            return laneTan (x);
+        case LaneMathFunction::pow:
+            return lanePow (x, y);
+        case LaneMathFunction::exp2Rounded:
+            return laneExp2Rounded (x);
+    }
+
+    return x;
+}
+
+void evaluateMath (LaneMathFunction function, const float* x, const float* y, float* out, int count) noexcept
+{
+    for (int start = 0; start < count; start += laneCount)
+    {
+        // The last, partial register is padded with the first input value.
+        alignas (64) float xs[laneCount];
+        alignas (64) float ys[laneCount];
+        alignas (64) float results[laneCount];
+
+        for (int i = 0; i < laneCount; ++i)
+        {
+            const auto at = start + i < count ? start + i : start;
+            xs[i] = x[at];
+            ys[i] = y != nullptr ? y[at] : 0.0f;
+        }
+
+        applyMath (function, Floats::load_aligned (xs), Floats::load_aligned (ys)).store_aligned (results);
+
+        for (int i = 0; i < laneCount && start + i < count; ++i)
+            out[start + i] = results[i];
+    }
+}
+} // namespace
+
+#if NIMBREL_LANE_PATH == 1
+#define NIMBREL_LANE_TABLE sse2LaneKernels
+#define NIMBREL_LANE_SIMD_PATH SimdPath::sse2
+#elif NIMBREL_LANE_PATH == 2
+#define NIMBREL_LANE_TABLE avx2LaneKernels
+#define NIMBREL_LANE_SIMD_PATH SimdPath::avx2
+#else
+#define NIMBREL_LANE_TABLE avx512LaneKernels
+#define NIMBREL_LANE_SIMD_PATH SimdPath::avx512
+#endif
+
+extern const LaneKernels NIMBREL_LANE_TABLE;
+const LaneKernels NIMBREL_LANE_TABLE {NIMBREL_LANE_SIMD_PATH, laneCount, &evaluateMath, &renderVoiceLanes};

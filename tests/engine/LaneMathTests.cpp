@@ -1,0 +1,180 @@
+#include <gtest/gtest.h>
+
+#include "engine/simd/LaneKernels.h"
+
+#include <cmath>
+#include <functional>
+#include <limits>
+#include <string>
+#include <vector>
+
+/*  Every function of the lane maths, on every SIMD path this machine runs, against the C
+    library in double precision over the whole input range the engine gives it. */
+
+namespace
+{
+struct MathCase
+{
+    const char* name;
+    LaneMathFunction function;
+    float low, high;          // the input range, sampled densely and at both ends
+    float secondArgument;     // y of x^y; unused otherwise
+    double absoluteTolerance; // an error is fine when within either tolerance
+    double relativeTolerance;
+    std::function<double (double, double)> reference;
+};
+
+const std::vector<MathCase>& mathCases()
+{
+    static const std::vector<MathCase> cases{
+        {"sin", LaneMathFunction::sin, -100.0f, 100.0f, 0.0f, 2.0e-7, 0.0,
+         [] (double x, double) { return std::sin (x); }},
+        {"cos", LaneMathFunction::cos, -100.0f, 100.0f, 0.0f, 2.0e-7, 0.0,
+         [] (double x, double) { return std::cos (x); }},
+        {"tanh", LaneMathFunction::tanh, -20.0f, 20.0f, 0.0f, 2.0e-7, 0.0,
+         [] (double x, double) { return std::tanh (x); }},
+        {"exp", LaneMathFunction::exp, -87.0f, 88.0f, 0.0f, 0.0, 3.0e-7,
+         [] (double x, double) { return std::exp (x); }},
+        {"tan", LaneMathFunction::tan, 0.0f, 0.49f * 3.14159265f, 0.0f, 0.0, 4.0e-7,
+         [] (double x, double) { return std::tan (x); }},
+        {"pow 0.78", LaneMathFunction::pow, 0.0f, 1.0f, 0.78f, 2.0e-7, 4.0e-7,
+         [] (double x, double y) { return std::pow (x, y); }},
+        {"pow 1.15", LaneMathFunction::pow, 0.0f, 1.0f, 1.15f, 2.0e-7, 4.0e-7,
+         [] (double x, double y) { return std::pow (x, y); }},
+        {"exp2", LaneMathFunction::exp2Rounded, -16.0f, 16.0f, 0.0f, 0.0, 6.0e-8,
+         [] (double x, double) { return std::exp2 (x); }},
+    };
+    return cases;
+}
+
+std::vector<SimdPath> lanePaths()
+{
+    return {SimdPath::sse2, SimdPath::avx2, SimdPath::avx512};
+}
+
+struct Evaluation
+{
+    std::vector<float> x, out;
+};
+
+Evaluation evaluate (const LaneKernels& kernels, const MathCase& c, int points)
+{
+    Evaluation e;
+    e.x.resize ((size_t) points);
+
+    for (int i = 0; i < points; ++i)
+        e.x[(size_t) i] = c.low + (c.high - c.low) * (float) ((double) i / (double) (points - 1));
+
+    e.x.front() = c.low;
+    e.x.back() = c.high;
+    const std::vector<float> y ((size_t) points, c.secondArgument);
+    e.out.resize ((size_t) points);
+    kernels.evaluateMath (c.function, e.x.data(), y.data(), e.out.data(), points);
+    return e;
+}
+
+std::string caseName (const testing::TestParamInfo<std::tuple<SimdPath, size_t>>& info)
+{
+    std::string name =
+        std::string (getSimdPathName (std::get<0> (info.param))) + "_" + mathCases()[std::get<1> (info.param)].name;
+
+    for (auto& ch : name)
+        if (!std::isalnum ((unsigned char) ch))
+            ch = '_';
+
+    return name;
+}
+
+class LaneMath : public testing::TestWithParam<std::tuple<SimdPath, size_t>>
+{
+};
+} // namespace
+
+TEST_P (LaneMath, MatchesTheCLibraryOverTheWholeRange)
+{
+    const auto path = std::get<0> (GetParam());
+    const auto& c = mathCases()[std::get<1> (GetParam())];
+
+    if (!isSimdPathSupported (path))
+        GTEST_SKIP() << getSimdPathName (path) << " does not run on this machine";
+
+    const auto* kernels = getLaneKernels (path);
+    ASSERT_NE (kernels, nullptr);
+
+    const auto e = evaluate (*kernels, c, 1 << 20);
+    auto worstExcess = 0.0;
+    auto worstAt = 0.0f;
+
+    for (size_t i = 0; i < e.x.size(); ++i)
+    {
+        const auto expected = c.reference ((double) e.x[i], (double) c.secondArgument);
+        const auto error = std::abs ((double) e.out[i] - expected);
+        const auto allowed = std::max (c.absoluteTolerance, c.relativeTolerance * std::abs (expected));
+
+        ASSERT_TRUE (std::isfinite (e.out[i])) << c.name << " (" << e.x[i] << ") = " << e.out[i];
+
+        if (error / allowed > worstExcess)
+        {
+            worstExcess = error / allowed;
+            worstAt = e.x[i];
+        }
+    }
+
+    EXPECT_LE (worstExcess, 1.0) << c.name << " is furthest off at " << worstAt;
+}
+
+INSTANTIATE_TEST_SUITE_P (EveryPath, LaneMath,
+                          testing::Combine (testing::ValuesIn (lanePaths()),
+                                            testing::Range ((size_t) 0, mathCases().size())),
+                          caseName);
+
+TEST (LaneMathRounding, PhaseStepsRoundAsTheCLibraryDoes)
+{
+    // A phase step that rounds half a unit high, always the same way, runs a phase away from
+    // the reference over seconds; rounding 2^x from double matches the C library in all but a
+    // handful of the values.
+    for (const auto path : lanePaths())
+    {
+        if (!isSimdPathSupported (path))
+            continue;
+
+        SCOPED_TRACE (getSimdPathName (path));
+        MathCase c{"exp2", LaneMathFunction::exp2Rounded, -1.0f, 1.0f, 0.0f, 0.0, 0.0, nullptr};
+        const auto e = evaluate (*getLaneKernels (path), c, 1 << 20);
+        auto differing = 0;
+
+        for (size_t i = 0; i < e.x.size(); ++i)
+            differing += e.out[i] != std::exp2 (e.x[i]) ? 1 : 0;
+
+        EXPECT_LT (differing, 1000) << "of " << e.x.size();
+    }
+}
+
+TEST (LaneMathEdges, TanhSaturatesAndPassesNaN)
+{
+    const float x[]{std::numeric_limits<float>::infinity(),
+                    -std::numeric_limits<float>::infinity(),
+                    1.0e30f,
+                    -1.0e30f,
+                    std::numeric_limits<float>::quiet_NaN(),
+                    0.0f};
+    const float expected[]{1.0f, -1.0f, 1.0f, -1.0f, 0.0f, 0.0f};
+
+    for (const auto path : lanePaths())
+    {
+        if (!isSimdPathSupported (path))
+            continue;
+
+        SCOPED_TRACE (getSimdPathName (path));
+        float out[6]{};
+        getLaneKernels (path)->evaluateMath (LaneMathFunction::tanh, x, nullptr, out, 6);
+
+        for (int i = 0; i < 6; ++i)
+        {
+            if (std::isnan (x[i]))
+                EXPECT_TRUE (std::isnan (out[i]));
+            else
+                EXPECT_EQ (out[i], expected[i]) << "tanh (" << x[i] << ")";
+        }
+    }
+}

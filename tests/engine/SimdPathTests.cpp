@@ -1,0 +1,66 @@
+#include <gtest/gtest.h>
+
+#include "engine/simd/LaneKernels.h"
+
+#include <cstdlib>
+#include <string>
+
+TEST (SimdPath, NamesReadBackAndNothingElseReads)
+{
+    for (const auto path : allSimdPaths)
+    {
+        SimdPath read = SimdPath::scalar;
+        EXPECT_TRUE (parseSimdPath (getSimdPathName (path), read));
+        EXPECT_EQ (read, path);
+    }
+
+    for (const char* wrong : {"", "AVX2", "avx", "sse", "avx2 ", (const char*) nullptr})
+    {
+        auto read = SimdPath::avx2;
+        EXPECT_FALSE (parseSimdPath (wrong, read)) << (wrong != nullptr ? wrong : "null");
+        EXPECT_EQ (read, SimdPath::avx2);
+    }
+}
+
+TEST (SimdPath, EverySupportedPathHasItsKernelsAndLanes)
+{
+    EXPECT_TRUE (isSimdPathSupported (SimdPath::scalar));
+    EXPECT_EQ (getLaneKernels (SimdPath::scalar), nullptr);
+    EXPECT_TRUE (isSimdPathSupported (getWidestSimdPath()));
+
+    const std::pair<SimdPath, int> lanes[]{{SimdPath::sse2, 4}, {SimdPath::avx2, 8}, {SimdPath::avx512, 16}};
+
+    for (const auto& [path, count] : lanes)
+    {
+        if (!isSimdPathSupported (path))
+            continue;
+
+        const auto* kernels = getLaneKernels (path);
+        ASSERT_NE (kernels, nullptr) << getSimdPathName (path);
+        EXPECT_EQ (kernels->path, path);
+        EXPECT_EQ (kernels->floatLanes, count);
+    }
+
+#if defined(__x86_64__)
+    // Every x86-64 processor has SSE2, so a build for it always has a lane path.
+    EXPECT_TRUE (isSimdPathSupported (SimdPath::sse2));
+#endif
+}
+
+TEST (SimdPath, TheRequestedPathIsTheOneChosen)
+{
+    const auto* request = std::getenv ("NIMBREL_SIMD");
+    SimdPath requested = SimdPath::scalar;
+
+    if (request == nullptr)
+    {
+        EXPECT_FALSE (getRequestedSimdPath (requested));
+        EXPECT_EQ (getChosenSimdPath(), getWidestSimdPath());
+        return;
+    }
+
+    // A run asked to test one path must test that path, not quietly another one.
+    ASSERT_TRUE (parseSimdPath (request, requested)) << "NIMBREL_SIMD=" << request << " names no path";
+    ASSERT_TRUE (isSimdPathSupported (requested)) << "NIMBREL_SIMD=" << request << " does not run on this machine";
+    EXPECT_EQ (getChosenSimdPath(), requested);
+}

@@ -1,0 +1,289 @@
+#include <gtest/gtest.h>
+
+#include "engine/NimbrelEngine.h"
+#include "engine/simd/LaneKernels.h"
+
+#include <cmath>
+#include <functional>
+#include <string>
+#include <vector>
+
+/*  The voices side by side in SIMD lanes against the voice-by-voice renderer, the reference:
+    the same engine, seed and events on each path, every output sample within 1e-5. The
+    cases are the ones where lanes go wrong: registers partly filled, a voice ending inside a
+    stretch, a stolen voice, the economy state and a mode change while notes sound. */
+
+namespace
+{
+constexpr double testRate = 48000.0;
+constexpr int testBlock = 512;
+constexpr float laneTolerance = 1.0e-5f;
+
+juce::uint32 fixedCounter() noexcept
+{
+    return 0x00C0FFEEu;
+}
+
+/** One block's events: note-ons and note-offs at sample positions, then how the block is cut. */
+struct BlockEvents
+{
+    struct Note
+    {
+        int position, note;
+        bool on;
+    };
+
+    std::vector<Note> notes;
+};
+
+struct LaneCase
+{
+    const char* name;
+    int numBlocks;
+    double sampleRate;
+    std::function<void (PresetRecord&, MacroControls&)> setUp;
+    std::function<void (int block, BlockEvents&, MacroControls&)> events;
+};
+
+MacroControls defaultControls()
+{
+    MacroControls c;
+    c.aether = 0.35f;
+    c.drift = 0.25f;
+    c.tone = c.motion = c.depth = c.width = c.space = c.air = c.warmth = 0.5f;
+    c.sparkle = 0.22f;
+    c.glow = 0.28f;
+    return c;
+}
+
+void heavy (PresetRecord& patch, MacroControls& controls)
+{
+    controls.aether = controls.air = controls.glow = 0.95f;
+    patch.waveType = 0;
+    patch.osc2WaveType = 0;
+}
+
+/** The whole render of one case on one path: every sample of both channels. */
+std::vector<float> renderCase (const LaneCase& c, SimdPath path)
+{
+    // A quick attack: the cases are short, and a silent voice would compare nothing.
+    PresetRecord patch;
+    patch.attack = 0.02f;
+    auto controls = defaultControls();
+    c.setUp (patch, controls);
+
+    NimbrelEngine engine;
+    engine.millisecondCounter = &fixedCounter;
+    engine.lanes.setPath (path);
+    engine.prepare ({c.sampleRate, (juce::uint32) testBlock, 2}, patch);
+    engine.reset (patch);
+    engine.startRecord (patch);
+
+    std::vector<float> samples;
+    juce::AudioBuffer<float> buffer (2, testBlock);
+
+    for (int b = 0; b < c.numBlocks; ++b)
+    {
+        BlockEvents events;
+        c.events (b, events, controls);
+        engine.followMode (controls.orvastMode, patch);
+        const auto snapshot = makeMacroSnapshot (controls, patch);
+
+        buffer.clear();
+        auto last = 0;
+
+        for (const auto& note : events.notes)
+        {
+            if (note.position > last)
+            {
+                engine.renderStretch (buffer, last, note.position - last, patch, snapshot);
+                last = note.position;
+            }
+
+            if (note.on)
+                engine.noteOn (note.note, 0.8f, patch);
+            else
+                engine.noteOff (note.note);
+        }
+
+        if (last < testBlock)
+            engine.renderStretch (buffer, last, testBlock - last, patch, snapshot);
+
+        for (int i = 0; i < testBlock; ++i)
+            for (int ch = 0; ch < 2; ++ch)
+                samples.push_back (buffer.getSample (ch, i));
+
+        if (path != SimdPath::scalar)
+        {
+            EXPECT_EQ (engine.lanes.getLastRenderedPath(), path);
+        }
+    }
+
+    return samples;
+}
+
+/** A chord of `count` notes from note 36 up, all at the first sample. */
+std::function<void (int, BlockEvents&, MacroControls&)> chord (int count, int releaseBlock = -1)
+{
+    return [count, releaseBlock] (int block, BlockEvents& events, MacroControls&)
+    {
+        for (int i = 0; i < count; ++i)
+        {
+            if (block == 0)
+                events.notes.push_back ({0, 36 + i * 2, true});
+            if (block == releaseBlock)
+                events.notes.push_back ({40 + i, 36 + i * 2, false});
+        }
+    };
+}
+
+const std::vector<LaneCase>& laneCases()
+{
+    const auto nothing = [] (PresetRecord&, MacroControls&) {};
+    static const std::vector<LaneCase> cases{
+        {"one voice", 12, testRate, nothing, chord (1)},
+        {"seven voices", 12, testRate, nothing, chord (7)},
+        {"eight voices", 12, testRate, nothing, chord (8)},
+        {"nine voices", 12, testRate, nothing, chord (9)},
+        {"nine voices of the heavy sound", 12, testRate, heavy, chord (9)},
+        {"thirteen voices, the most before the economy state", 10, testRate, nothing, chord (13)},
+        {"fourteen voices: the economy state", 10, testRate, nothing, chord (14)},
+        {"thirty-one voices", 8, testRate, nothing, chord (31)},
+        {"thirty-two voices", 8, testRate, nothing, chord (32)},
+        {"a voice retiring inside a stretch", 16, testRate,
+         [] (PresetRecord& p, MacroControls&)
+         {
+             p.attack = 0.01f;
+             p.release = 0.05f;
+         },
+         [] (int block, BlockEvents& events, MacroControls&)
+         {
+             // Five notes; the third is let go early and dies away while the others sound.
+             if (block == 0)
+                 for (int i = 0; i < 5; ++i)
+                     events.notes.push_back ({0, 48 + i * 3, true});
+             if (block == 4)
+                 events.notes.push_back ({200, 54, false});
+         }},
+        {"a note-on stealing a voice inside a block", 12, testRate,
+         [] (PresetRecord& p, MacroControls&) { p.release = 0.6f; },
+         [] (int block, BlockEvents& events, MacroControls&)
+         {
+             if (block == 0)
+                 for (int i = 0; i < 32; ++i)
+                     events.notes.push_back ({0, 30 + i, true});
+             if (block == 6)
+                 events.notes.push_back ({10, 33, false});
+             if (block == 8)
+                 events.notes.push_back ({300, 100, true});
+         }},
+        {"the Orvast mode, sixteen copies of the pulse wave through the ladder", 12, testRate,
+         [] (PresetRecord& p, MacroControls& m)
+         {
+             m.orvastMode = true;
+             m.breathe = true;
+             p.unisonVoices = 16;
+             p.waveType = 4;
+             p.osc2WaveType = 1;
+             p.filterModel = 1;
+             p.lfo2Enabled = true;
+             p.lfo2Depth = 0.6f;
+             p.lfo1Target = 1 | 2 | 4 | 8;
+             p.lfo2Target = 1 | 2 | 4 | 8;
+             p.pwmEnabled = true;
+         },
+         chord (9)},
+        {"the Orvast mode switched on and off while a chord sounds", 16, testRate, nothing,
+         [] (int block, BlockEvents& events, MacroControls& m)
+         {
+             if (block == 0 || block == 4 || block == 10)
+                 for (int i = 0; i < 6; ++i)
+                     events.notes.push_back ({17, 40 + i * 5, true});
+             m.orvastMode = block >= 4 && block < 10;
+         }},
+        {"the heavy sound at 22.05 kHz", 8, 22050.0, heavy, chord (9)},
+        {"the heavy sound at 96 kHz", 16, 96000.0, heavy, chord (9)},
+        {"the Orvast mode at 192 kHz", 24, 192000.0,
+         [] (PresetRecord& p, MacroControls& m)
+         {
+             m.orvastMode = true;
+             p.unisonVoices = 16;
+             p.filterModel = 1;
+         },
+         chord (5)},
+        {"every wave, filter and layer setting the patch can pick", 12, testRate,
+         [] (PresetRecord& p, MacroControls& m)
+         {
+             heavy (p, m);
+             m.breathe = true;
+             m.infinite = true;
+             p.waveType = 1;
+             p.osc2WaveType = 3;
+             p.engine1Mode = 4;
+             p.engine2Mode = 4;
+             p.engine3Mode = 3;
+             p.filter1Mode = 1;
+             p.filterMode = 2;
+             p.filter3Mode = 1;
+             p.auraCharacter = 2;
+             p.velocityToFilter = 0.5f;
+             p.lfo1Target = 1 | 4 | 8;
+         },
+         chord (5, 8)},
+    };
+    return cases;
+}
+
+class LaneRendering : public testing::TestWithParam<std::tuple<SimdPath, size_t>>
+{
+};
+
+std::string laneCaseName (const testing::TestParamInfo<std::tuple<SimdPath, size_t>>& info)
+{
+    std::string name =
+        std::string (getSimdPathName (std::get<0> (info.param))) + "_" + laneCases()[std::get<1> (info.param)].name;
+
+    for (auto& ch : name)
+        if (!std::isalnum ((unsigned char) ch))
+            ch = '_';
+
+    return name;
+}
+} // namespace
+
+TEST_P (LaneRendering, EverySampleMatchesTheVoiceByVoiceRenderer)
+{
+    const auto path = std::get<0> (GetParam());
+    const auto& c = laneCases()[std::get<1> (GetParam())];
+
+    if (!isSimdPathSupported (path))
+        GTEST_SKIP() << getSimdPathName (path) << " does not run on this machine";
+
+    const auto reference = renderCase (c, SimdPath::scalar);
+    const auto lanes = renderCase (c, path);
+    ASSERT_EQ (lanes.size(), reference.size());
+
+    auto worst = 0.0f, loudest = 0.0f;
+    size_t worstAt = 0;
+
+    for (size_t i = 0; i < lanes.size(); ++i)
+    {
+        const auto error = std::abs (lanes[i] - reference[i]);
+        loudest = std::max (loudest, std::abs (reference[i]));
+
+        if (!(error <= worst))
+        {
+            worst = error;
+            worstAt = i;
+        }
+    }
+
+    RecordProperty ("worstDifference", juce::String (worst, 9).toStdString());
+    EXPECT_LE (worst, laneTolerance) << "at frame " << worstAt / 2 << " (block " << worstAt / 2 / testBlock << ")";
+    EXPECT_GT (loudest, 0.001f) << "the case renders silence";
+}
+
+INSTANTIATE_TEST_SUITE_P (EveryPath, LaneRendering,
+                          testing::Combine (testing::Values (SimdPath::sse2, SimdPath::avx2, SimdPath::avx512),
+                                            testing::Range ((size_t) 0, laneCases().size())),
+                          laneCaseName);
