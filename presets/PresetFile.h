@@ -54,6 +54,9 @@ PresetRecord presetFromDocument (const juce::XmlElement& root);
     empty category "User". */
 std::optional<PresetRecord> readPresetFile (const juce::File& file);
 
+/** readPresetFile on content already read from the file of that name (without its folder). */
+std::optional<PresetRecord> presetFromFileContent (const juce::String& fileName, const void* data, std::size_t size);
+
 /** Writes the record's document to target through a temporary file; false changes nothing. */
 bool writePresetFile (const PresetRecord& preset, const juce::File& target);
 } // namespace PresetFile

@@ -133,18 +133,18 @@ void PresetLibrary::loadFavourites()
     }
 }
 
-void PresetLibrary::saveFavourites()
+bool PresetLibrary::saveFavourites()
 {
     const auto file = getFavouritesFile();
     if (file == juce::File())
-        return;
+        return false;
 
     folder.createDirectory();
 
     // Through our own temporary file rather than File::replaceWithText, which asserts when
     // the folder cannot be written; here an unwritable file just keeps the list in memory.
     const auto text = favourites.joinIntoString ("\r\n");
-    SafeFileIo::replaceFileContent (file, text.toRawUTF8(), text.getNumBytesAsUTF8());
+    return SafeFileIo::replaceFileContent (file, text.toRawUTF8(), text.getNumBytesAsUTF8());
 }
 
 void PresetLibrary::scanUserPresets()
@@ -154,9 +154,11 @@ void PresetLibrary::scanUserPresets()
     if (folder == juce::File())
         return;
 
-    for (const auto& file : folder.findChildFiles (juce::File::findFiles, false, "*.qvpreset"))
-        if (auto preset = PresetFile::readPresetFile (file))
+    SafeFileIo::readRegularFilesIn (folder, ".qvpreset", [this] (const juce::String& fileName, const juce::MemoryBlock& content)
+    {
+        if (auto preset = PresetFile::presetFromFileContent (fileName, content.getData(), content.getSize()))
             userPresets.push_back (std::move (*preset));
+    });
 }
 
 int PresetLibrary::storeUserPreset (const PresetRecord& preset)
@@ -184,6 +186,8 @@ bool PresetLibrary::toggleFavourite (const juce::String& name, bool isFactory)
     else
         favourites.add (key);
 
-    saveFavourites();
-    return ! wasFavourite;
+    // A favourite that could not be saved is not reported as made: the list keeps it in
+    // memory for this instance only.
+    const auto saved = saveFavourites();
+    return ! wasFavourite && saved;
 }

@@ -34,11 +34,13 @@ public:
 
     static juce::String makeFavouriteKey (const juce::String& name, bool isFactory);
     bool isFavourite (const juce::String& name, bool isFactory) const;
-    /** Adds or removes the favourite and saves the list; true when it is a favourite now. */
+    /** Adds or removes the favourite and saves the list; true when it is a favourite now and
+        the list was saved (a list that could not be written keeps the change in memory). */
     bool toggleFavourite (const juce::String& name, bool isFactory);
 
     void loadFavourites();
-    void saveFavourites();
+    /** Writes the list whole; false when there is no folder or the file could not be written. */
+    bool saveFavourites();
     /** Reads every "*.qvpreset" file in the folder; a refused file is left out. */
     void scanUserPresets();
     /** Replaces the first user preset of the same name, else appends; returns its position. */

@@ -1,10 +1,13 @@
 #include "presets/SafeFileIo.h"
 
 #include <cstring>
+#include <functional>
+#include <memory>
 #include <limits>
 
 #if ! JUCE_WINDOWS
  #include <cerrno>
+ #include <dirent.h>
  #include <fcntl.h>
  #include <sys/stat.h>
  #include <unistd.h>
@@ -36,6 +39,44 @@ private:
     int descriptor;
     JUCE_DECLARE_NON_COPYABLE (FileDescriptor)
 };
+
+/** Reads an open regular file (info is its fstat) into content, sized to what was read;
+    false when it holds more than maxBytes or cannot be read. */
+bool readOpenFile (int fd, const struct stat& info, juce::MemoryBlock& content, std::size_t maxBytes)
+{
+    if (info.st_size > 0 && (std::size_t) info.st_size > maxBytes)
+        return false;
+
+    // Room for the size the file reports and one byte more, so that reaching the end is seen
+    // at once; a file that grew (or lied about its size) gets more room, up to one byte past
+    // the cap, so that it is recognised as too large rather than cut short.
+    content.setSize (std::min (maxBytes, (std::size_t) std::max<off_t> (0, info.st_size)) + 1);
+    std::size_t total = 0;
+
+    while (total <= maxBytes)
+    {
+        if (total == content.getSize())
+            content.setSize (std::min (maxBytes + 1, 2 * total));
+
+        auto* data = static_cast<char*> (content.getData());
+        const auto got = ::read (fd, data + total, content.getSize() - total);
+        if (got < 0)
+        {
+            if (errno == EINTR)
+                continue;
+            return false;
+        }
+        if (got == 0)
+            break;
+        total += (std::size_t) got;
+    }
+
+    if (total > maxBytes)
+        return false;
+
+    content.setSize (total);
+    return true;
+}
 #endif
 } // namespace
 
@@ -45,9 +86,7 @@ std::optional<juce::MemoryBlock> readRegularFile (const juce::File& file, std::s
     if (path.isEmpty())
         return {};
 
-    juce::MemoryBlock content (maxBytes + 1);
-    auto* data = static_cast<char*> (content.getData());
-    std::size_t total = 0;
+    juce::MemoryBlock content;
 
 #if JUCE_WINDOWS
     if (! file.existsAsFile())
@@ -57,6 +96,10 @@ std::optional<juce::MemoryBlock> readRegularFile (const juce::File& file, std::s
     if (! in.openedOk())
         return {};
 
+    content.setSize (maxBytes + 1);
+    auto* data = static_cast<char*> (content.getData());
+    std::size_t total = 0;
+
     while (total <= maxBytes)
     {
         const auto got = in.read (data + total, (int) (maxBytes + 1 - total));
@@ -64,6 +107,11 @@ std::optional<juce::MemoryBlock> readRegularFile (const juce::File& file, std::s
             break;
         total += (std::size_t) got;
     }
+
+    if (total > maxBytes)
+        return {};
+
+    content.setSize (total);
 #else
     // The type is checked before opening (opening a FIFO or some devices blocks or has
     // side effects) and again on the open descriptor, in case the path changed between.
@@ -75,34 +123,68 @@ std::optional<juce::MemoryBlock> readRegularFile (const juce::File& file, std::s
         return {};
 
     FileDescriptor fd (::open (path.toRawUTF8(), O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC));
-    if (fd.get() < 0 || ::fstat (fd.get(), &info) != 0 || ! isRegularFile (info))
+    if (fd.get() < 0 || ::fstat (fd.get(), &info) != 0 || ! isRegularFile (info)
+        || ! readOpenFile (fd.get(), info, content, maxBytes))
         return {};
-
-    // Reads one byte past the cap so that a file which grew (or lied about its size) is
-    // recognised as too large rather than cut short.
-    while (total <= maxBytes)
-    {
-        const auto got = ::read (fd.get(), data + total, maxBytes + 1 - total);
-        if (got < 0)
-        {
-            if (errno == EINTR)
-                continue;
-            return {};
-        }
-        if (got == 0)
-            break;
-        total += (std::size_t) got;
-    }
 #endif
 
-    if (total > maxBytes)
-        return {};
-
-    content.setSize (total);
     return content;
 }
 
-std::optional<juce::String> decodeUtf8 (const void* data, std::size_t size)
+void readRegularFilesIn (const juce::File& folder, std::string_view suffix,
+                         const std::function<void (const juce::String&, const juce::MemoryBlock&)>& use, std::size_t maxBytes)
+{
+    if (folder.getFullPathName().isEmpty())
+        return;
+
+#if JUCE_WINDOWS
+    for (const auto& file : folder.findChildFiles (juce::File::findFiles, false, "*" + juce::String (suffix.data(), suffix.size())))
+        if (const auto content = readRegularFile (file, maxBytes))
+            use (file.getFileName(), *content);
+#else
+    struct DirCloser
+    {
+        void operator() (DIR* d) const noexcept { ::closedir (d); }
+    };
+
+    std::unique_ptr<DIR, DirCloser> dir (::opendir (folder.getFullPathName().toRawUTF8()));
+    if (dir == nullptr)
+        return;
+
+    const auto folderFd = ::dirfd (dir.get());
+    juce::MemoryBlock content;
+
+    while (const auto* entry = ::readdir (dir.get()))
+    {
+        const std::string_view name (entry->d_name);
+
+        if (name == "." || name == ".." || name.size() < suffix.size()
+            || name.substr (name.size() - suffix.size()) != suffix)
+            continue;
+
+        // Only a regular file is opened, as in readRegularFile: the listing says what an
+        // entry is, and a link (or a file system that does not say) is looked up first.
+        if (entry->d_type != DT_REG)
+        {
+            struct stat info {};
+            if ((entry->d_type != DT_LNK && entry->d_type != DT_UNKNOWN)
+                || ::fstatat (folderFd, entry->d_name, &info, 0) != 0 || ! isRegularFile (info))
+                continue;
+        }
+
+        struct stat info {};
+        FileDescriptor fd (::openat (folderFd, entry->d_name, O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC));
+
+        if (fd.get() < 0 || ::fstat (fd.get(), &info) != 0 || ! isRegularFile (info)
+            || ! readOpenFile (fd.get(), info, content, maxBytes))
+            continue;
+
+        use (juce::String::fromUTF8 (entry->d_name), content);
+    }
+#endif
+}
+
+std::optional<std::string_view> findUtf8Text (const void* data, std::size_t size)
 {
     auto* bytes = static_cast<const char*> (data);
 
@@ -113,18 +195,37 @@ std::optional<juce::String> decodeUtf8 (const void* data, std::size_t size)
     }
 
     if (size == 0)
-        return juce::String();
+        return std::string_view();
 
     if (size > (std::size_t) std::numeric_limits<int>::max())
         return {};
 
     // A NUL would silently end the text early; invalid UTF-8 would make JUCE's
-    // conversion assert. Neither belongs in one of our files.
-    if (std::memchr (bytes, 0, size) != nullptr
-        || ! juce::CharPointer_UTF8::isValidString (bytes, (int) size))
+    // conversion assert. Neither belongs in one of our files. Text of plain ASCII (most
+    // files) is valid UTF-8 as it stands, which a pass of simple byte tests shows quickly.
+    if (std::memchr (bytes, 0, size) != nullptr)
         return {};
 
-    return juce::String (juce::CharPointer_UTF8 (bytes), juce::CharPointer_UTF8 (bytes + size));
+    unsigned char highBits = 0;
+    for (std::size_t i = 0; i < size; ++i)
+        highBits |= (unsigned char) bytes[i];
+
+    if ((highBits & 0x80) != 0 && ! juce::CharPointer_UTF8::isValidString (bytes, (int) size))
+        return {};
+
+    return std::string_view (bytes, size);
+}
+
+std::optional<juce::String> decodeUtf8 (const void* data, std::size_t size)
+{
+    const auto text = findUtf8Text (data, size);
+    if (! text)
+        return {};
+
+    if (text->empty())
+        return juce::String();
+
+    return juce::String (juce::CharPointer_UTF8 (text->data()), juce::CharPointer_UTF8 (text->data() + text->size()));
 }
 
 std::optional<juce::String> readUtf8TextFile (const juce::File& file, std::size_t maxBytes)

@@ -3,7 +3,9 @@
 #include <juce_core/juce_core.h>
 
 #include <cstddef>
+#include <functional>
 #include <optional>
+#include <string_view>
 
 /** File access for files that come from outside (preset files, the favourites file).
 
@@ -24,6 +26,18 @@ std::optional<juce::MemoryBlock> readRegularFile (const juce::File& file, std::s
 /** The bytes as text when they are valid UTF-8 without NUL characters (an optional
     byte-order mark is dropped), else nothing. */
 std::optional<juce::String> decodeUtf8 (const void* data, std::size_t size);
+
+/** Every regular file directly in folder whose name ends with suffix (letter case counts),
+    in the order the folder lists them, read as readRegularFile reads: use is called with
+    each file's name and its content; a file that cannot be read is left out. Nothing that
+    is not a regular file is opened. */
+void readRegularFilesIn (const juce::File& folder, std::string_view suffix,
+                         const std::function<void (const juce::String& fileName, const juce::MemoryBlock&)>& use,
+                         std::size_t maxBytes = maxFileBytes);
+
+/** The bytes without an optional byte-order mark when they are valid UTF-8 without NUL
+    characters, else nothing: decodeUtf8's test, without building the string. */
+std::optional<std::string_view> findUtf8Text (const void* data, std::size_t size);
 
 /** readRegularFile followed by decodeUtf8. */
 std::optional<juce::String> readUtf8TextFile (const juce::File& file, std::size_t maxBytes = maxFileBytes);

@@ -346,3 +346,136 @@ TEST_F (PresetDocumentTest, DocumentsThatAreNotWellFormedAreRejected)
     for (const auto* text : documents)
         EXPECT_FALSE (readDocument (text).has_value()) << text;
 }
+
+//==============================================================================
+namespace
+{
+/** What the general parser makes of a document: JUCE's XML element, read key by key. */
+std::optional<PresetRecord> readThroughTheParser (const juce::MemoryBlock& bytes, const juce::File& file)
+{
+    const auto root = PresetFile::parseDocument (bytes.getData(), bytes.getSize());
+    if (root == nullptr)
+        return {};
+
+    auto preset = PresetFile::presetFromDocument (*root);
+    if (preset.name.isEmpty())
+        preset.name = PresetFile::withoutControlCharacters (file.getFileNameWithoutExtension());
+    if (preset.category.isEmpty())
+        preset.category = "User";
+    return preset;
+}
+
+juce::MemoryBlock bytesOf (const juce::String& text)
+{
+    return juce::MemoryBlock (text.toRawUTF8(), text.getNumBytesAsUTF8());
+}
+
+/** The file reader (which reads plain documents straight from their bytes) against the
+    general parser, on the same bytes: both refuse, or both give the same record. */
+void expectSameAsTheParser (const juce::MemoryBlock& bytes, const juce::String& what)
+{
+    const juce::File file ("/nowhere/Named By File.qvpreset");
+    const auto direct = PresetFile::presetFromFileContent (file.getFileName(), bytes.getData(), bytes.getSize());
+    const auto parsed = readThroughTheParser (bytes, file);
+
+    ASSERT_EQ (direct.has_value(), parsed.has_value()) << what;
+    if (direct)
+    {
+        EXPECT_EQ (differences (*parsed, *direct), "") << what;
+    }
+}
+} // namespace
+
+TEST (PresetFileFormat, FilesReadAsTheGeneralParserReadsThem)
+{
+    // Written records: the documents the reader meets nearly always.
+    juce::Random random (7719);
+    for (int i = 0; i < 200; ++i)
+        expectSameAsTheParser (PresetFile::documentBytes (randomRecord (random)), "random record " + juce::String (i));
+
+    // Values at the edges of the plain-decimal reading, in a key of each kind.
+    const char* const values[] = { "0", "-0", "-0.0", "-000", "0.0", "00.50", "-1.25", "1e3", "+1", ".5", "5.",
+                                   " 1.5", "1.5abc", "1,5", "123456789012345678", "1234567890123456789",
+                                   "0.100000000000000005551115123125783", "0.000000000000000001234",
+                                   "3.4028235677973366e38", "3.4028236e38", "1e-46", "-1e-46", "nan", "inf", "", " ",
+                                   "true", " yes ", "2", "-7", "99999999999999999999", "1\xc3\xa9" };
+    for (const auto* key : { "cutoff", "unisonVoices", "chorus", "seed" })
+        for (const auto* value : values)
+            expectSameAsTheParser (bytesOf (juce::String ("<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<NIMBREL_PRESET name=\"V\" ")
+                                            + key + "=\"" + juce::String::fromUTF8 (value) + "\"/>"),
+                                   juce::String (key) + " = [" + value + "]");
+
+    // Documents the direct reading leaves to the parser, and some it takes itself.
+    const char* const documents[] = {
+        "<NIMBREL_PRESET name=\"A\" cutoff=\"100\" cutoff=\"200\" name=\"B\"/>",
+        "<NIMBREL_PRESET name='Single' cutoff='150'/>",
+        "<NIMBREL_PRESET name=\"Tom &amp; Jerry\" cutoff=\"150\"/>",
+        "<NIMBREL_PRESET name=\"&#x41;&#66;\" category=\"&lt;&gt;\"/>",
+        "<NIMBREL_PRESET\tname=\"Tabs\"\r\n\tcutoff = \"300\"   />",
+        "<NIMBREL_PRESET name=\"Line\nBreak\" category=\"\t\"/>",
+        "<NIMBREL_PRESET name=\"\" category=\"\"/>",
+        "<NIMBREL_PRESET/>",
+        "<Other colour=\"red\" name=\"P\" output=\"1\"/>",
+        "<NIMBREL_PRESET name=\"P\"></NIMBREL_PRESET>",
+        "<NIMBREL_PRESET name=\"P\"><child cutoff=\"1\"/></NIMBREL_PRESET>",
+        "<?xml version=\"1.0\"?><NIMBREL_PRESET name=\"OtherDeclaration\"/>",
+        "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<!-- c --><NIMBREL_PRESET name=\"Comment\"/>",
+        "\xef\xbb\xbf<NIMBREL_PRESET name=\"Bom\"/>",
+        "<NIMBREL_PRESET name=\"Trailing\"/>  \r\n",
+        "<NIMBREL_PRESET name=\"Junk\"/>junk",
+        "<NIMBREL_PRESET name=\"Open\"",
+        "<NIMBREL_PRESET name=\"Unclosed/>",
+        "<NIMBREL_PRESET name=\"NoSpace\"cutoff=\"1\"/>",
+        "< NIMBREL_PRESET name=\"Gap\"/>",
+        "<NIMBREL_PRESET 1bad=\"x\" name=\"BadName\"/>",
+        "<NIMBREL_PRESET name=\"Caf\xc3\xa9 \xe2\x80\xa8 Pad\" category=\"\xe9\"/>",
+        "",
+        "   ",
+    };
+    for (size_t i = 0; i < std::size (documents); ++i)
+        expectSameAsTheParser (juce::MemoryBlock (documents[i], std::strlen (documents[i])), "document " + juce::String ((int) i));
+}
+
+TEST (PresetFileFormat, DecimalsReadExactlyAsJuceReadsThem)
+{
+    // Every float value is read as JUCE's own text reading gives it, narrowed to a float:
+    // plain decimals of any length (across the 18 digits JUCE keeps), with leading zeros,
+    // negative zeros, and forms the plain reading leaves to JUCE.
+    juce::StringArray values { "-0", "-0.0", "-000", "-0.000", "0", "0.0", "00.50", "-00.25", "1e3", "-1E-3", "+1",
+                               ".5", "5.", " 1.5", "1.5abc", "1,5", "0x10", "", "-", ".",
+                               // JUCE keeps 18 digits: the 19th would round this one up to the next float.
+                               "1.000000059604644889" };
+
+    juce::Random random (4412);
+    for (int i = 0; i < 3000; ++i)
+    {
+        juce::String text;
+        if (random.nextBool())
+            text << "-";
+        const auto integerDigits = 1 + random.nextInt (12);
+        const auto fractionDigits = random.nextInt (3) == 0 ? 0 : 1 + random.nextInt (22);
+        for (int d = 0; d < integerDigits; ++d)
+            text << (d < 2 && random.nextBool() ? 0 : random.nextInt (10));
+        if (fractionDigits > 0)
+        {
+            text << ".";
+            for (int d = 0; d < fractionDigits; ++d)
+                text << random.nextInt (10);
+        }
+        values.add (text);
+    }
+
+    for (const auto& value : values)
+    {
+        const auto document = "<NIMBREL_PRESET name=\"V\" cutoff=\"" + value + "\"/>";
+        const auto bytes = bytesOf (document);
+        const auto read = PresetFile::presetFromFileContent ("V.qvpreset", bytes.getData(), bytes.getSize());
+        ASSERT_TRUE (read.has_value()) << value;
+
+        const auto juceValue = value.getDoubleValue();
+        const auto expected = std::isfinite (juceValue) && std::abs (juceValue) <= (double) std::numeric_limits<float>::max()
+                                  ? (float) juceValue
+                                  : PresetRecord {}.cutoff;
+        EXPECT_TRUE (sameBits (read->cutoff, expected)) << value << ": " << read->cutoff << " vs " << expected;
+    }
+}

@@ -81,24 +81,45 @@ TEST (UserPresetLibrary, PresetFolderIsCreatedWithItsParentsInTheApplicationData
     EXPECT_TRUE (processor.presetLibrary.favourites.isEmpty());
 }
 
-TEST (UserPresetLibrary, UnknownApplicationDataFolderCreatesNothingAtTheRoot)
+TEST (UserPresetLibrary, UnusableHomeMeansNoPresetsFolderAndCreatesNothing)
 {
+    // An empty HOME would put the folder at the root of the file system, a relative one
+    // under whatever the working directory is (and JUCE asserts on it), "~" would resolve
+    // through itself. Each means no presets folder: nothing is read, nothing created.
     ScopedTempHome home;
     const juce::File atRoot ("/.config/Kestrune Audio");
     const bool existedBefore = atRoot.exists();
 
-    ScopedEnvironment emptyHome ("HOME", "");
-    EXPECT_EQ (NimbrelAudioProcessor::getPresetFolder(), juce::File());
-    EXPECT_EQ (PresetLibrary (NimbrelAudioProcessor::getPresetFolder()).getFavouritesFile(), juce::File());
+    // The working directory is a fresh folder of its own, so whatever a relative path
+    // would create shows up there.
+    const auto workingFolder = home.getFolder().getChildFile ("working");
+    ASSERT_TRUE (workingFolder.createDirectory());
+    const auto previousWorkingFolder = juce::File::getCurrentWorkingDirectory();
+    ASSERT_TRUE (workingFolder.setAsCurrentWorkingDirectory());
 
-    NimbrelAudioProcessor processor;
-    processor.presetLibrary.loadFavourites();
-    processor.presetLibrary.scanUserPresets();
-    processor.presetLibrary.favourites.add ("F:Kept in memory");
-    processor.presetLibrary.saveFavourites();
+    for (const auto* unusable : { "", "relhome", "relhome/sub", "./here", "../up", "~", "~/x" })
+    {
+        SCOPED_TRACE (std::string ("HOME=") + unusable);
+        ScopedEnvironment unusableHome ("HOME", unusable);
+        EXPECT_EQ (NimbrelAudioProcessor::getPresetFolder(), juce::File());
+        EXPECT_EQ (PresetLibrary (NimbrelAudioProcessor::getPresetFolder()).getFavouritesFile(), juce::File());
 
-    EXPECT_TRUE (processor.presetLibrary.userPresets.empty());
-    EXPECT_EQ (processor.presetLibrary.favourites.size(), 1);
+        NimbrelAudioProcessor processor;
+        processor.presetLibrary.loadFavourites();
+        processor.presetLibrary.scanUserPresets();
+        EXPECT_TRUE (processor.presetLibrary.userPresets.empty());
+
+        // A favourite still changes in memory, but it could not be saved.
+        EXPECT_FALSE (processor.toggleCurrentPresetFavourite());
+        EXPECT_TRUE (processor.isCurrentPresetFavourite());
+
+        EXPECT_EQ (workingFolder.getNumberOfChildFiles (juce::File::findFilesAndDirectories | juce::File::ignoreHiddenFiles, "*")
+                       + workingFolder.getNumberOfChildFiles (juce::File::findFilesAndDirectories, ".*"),
+                   0);
+    }
+
+    previousWorkingFolder.setAsCurrentWorkingDirectory();
+
     if (! existedBefore)
     {
         EXPECT_FALSE (atRoot.exists());

@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <functional>
+
 #include "engine/PresetKeys.h"
 #include "presets/PresetFile.h"
 #include "processor/NimbrelAudioProcessor.h"
@@ -360,20 +362,51 @@ TEST_F (UserPresetOperations, HugeGainInAFileNeverPlaysAboveFullScale)
     }
 }
 
-TEST_F (UserPresetOperations, UnwritableFavouritesKeepTheChangeInMemory)
+TEST_F (UserPresetOperations, UnwritableFavouritesKeepTheChangeInMemoryAndSaySo)
 {
-    // Tests run as root: a plain file where the presets folder should be makes every
-    // write below it fail.
-    const auto folder = presetFolder();
-    ASSERT_TRUE (folder.deleteRecursively());
-    ASSERT_TRUE (folder.replaceWithText ("in the way"));
+    // Tests run as root, who may write anywhere: what is in the way is a plain file where
+    // the presets folder should be, or a folder where the favourites file should be.
+    struct Case
+    {
+        const char* name;
+        std::function<juce::File (const juce::File& presets)> block;
+    };
 
-    const auto key = "F:" + processor.currentPresetName;
-    EXPECT_TRUE (processor.toggleCurrentPresetFavourite());
-    EXPECT_EQ (processor.presetLibrary.favourites, juce::StringArray (key));
-    EXPECT_TRUE (processor.isCurrentPresetFavourite());
-    EXPECT_EQ (fileText (folder), "in the way");
+    const Case cases[] = {
+        { "file in place of the folder", [] (const juce::File& presets)
+          {
+              presets.deleteRecursively();
+              presets.replaceWithText ("in the way");
+              return presets;
+          } },
+        { "folder in place of the file", [] (const juce::File& presets)
+          {
+              const auto file = PresetLibrary (presets).getFavouritesFile();
+              file.createDirectory();
+              file.getChildFile ("inside").replaceWithText ("in the way");
+              return file;
+          } },
+    };
 
-    EXPECT_FALSE (processor.toggleCurrentPresetFavourite());
-    EXPECT_TRUE (processor.presetLibrary.favourites.isEmpty());
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.name);
+        processor.presetLibrary.favourites.clear();
+        const auto obstacle = c.block (presetFolder());
+
+        const auto key = "F:" + processor.currentPresetName;
+        EXPECT_FALSE (processor.toggleCurrentPresetFavourite());
+        EXPECT_EQ (processor.presetLibrary.favourites, juce::StringArray (key));
+        EXPECT_TRUE (processor.isCurrentPresetFavourite());
+
+        EXPECT_FALSE (processor.toggleCurrentPresetFavourite());
+        EXPECT_TRUE (processor.presetLibrary.favourites.isEmpty());
+
+        // The obstacle is as it was, and no temporary file is left beside it.
+        EXPECT_TRUE (obstacle.isDirectory() ? obstacle.getChildFile ("inside").existsAsFile()
+                                            : fileText (obstacle) == "in the way");
+        EXPECT_EQ (obstacle.getParentDirectory().getNumberOfChildFiles (juce::File::findFiles, ".*.part"), 0);
+
+        obstacle.deleteRecursively();
+    }
 }
