@@ -65,22 +65,31 @@ inline Floats laneExpSmall (Floats x) noexcept
 }
 
 /** tanh of any value; saturates to ±1 and passes NaN. Below 0.625 its odd series, above it
-    1 - 2 / (e^{2|x|} + 1), as the library's tanh, without its branches per call. */
+    1 - 2 / (e^{2|x|} + 1), as the library's tanh, without its branches per call. Where every
+    lane takes the same side (most calls: a register of voices moves together), only that
+    side is worked out. */
 inline Floats laneTanh (Floats x) noexcept
 {
     const auto ax = xsimd::abs (x);
+    const auto near = ax < Floats (0.625f); // false for NaN
     const auto x2 = x * x;
-    const auto series = x + x * x2 *
-                                (Floats (-3.33332819422e-1f) +
-                                 x2 * (Floats (1.33314422036e-1f) +
-                                       x2 * (Floats (-5.37397155531e-2f) +
-                                             x2 * (Floats (2.06390887954e-2f) + x2 * Floats (-5.70498872745e-3f)))));
+    const auto series = [&]
+    {
+        return x + x * x2 *
+                       (Floats (-3.33332819422e-1f) +
+                        x2 * (Floats (1.33314422036e-1f) +
+                              x2 * (Floats (-5.37397155531e-2f) +
+                                    x2 * (Floats (2.06390887954e-2f) + x2 * Floats (-5.70498872745e-3f)))));
+    };
+
+    if (xsimd::all (near))
+        return series();
 
     // From |x| = 10 on the result rounds to exactly 1; the limit keeps e^{2|x|} finite.
     const auto e = laneExpSmall (xsimd::min (ax + ax, Floats (20.0f)));
     const auto far = Floats (1.0f) - Floats (2.0f) / (e + Floats (1.0f));
     const auto signedFar = xsimd::select (x < Floats (0.0f), -far, far);
-    const auto result = xsimd::select (ax < Floats (0.625f), series, signedFar);
+    const auto result = xsimd::none (near) ? signedFar : xsimd::select (near, series(), signedFar);
     return xsimd::select (xsimd::isnan (x), x, result); // NaN passes
 }
 
