@@ -275,6 +275,11 @@ TEST_F (PresetDocumentTest, ValuesReadByTheirKeyType)
         { "cutoff=\"-Infinity\"", [] (auto& r) { return r.cutoff == 3200.0f; } },
         { "cutoff=\"1e39\"", [] (auto& r) { return r.cutoff == 3200.0f; } },
         { "cutoff=\"1e400\"", [] (auto& r) { return r.cutoff == 3200.0f; } },
+        // Exponents too long for an int: the infinity or the zero they stand for.
+        { "cutoff=\"1e4005960461\"", [] (auto& r) { return r.cutoff == 3200.0f; } },
+        { "cutoff=\"0e99999999999\"", [] (auto& r) { return r.cutoff == 3200.0f; } },
+        { "cutoff=\"-2.5E-000000000012345678901\"", [] (auto& r) { return r.cutoff == 0.0f && std::signbit (r.cutoff); } },
+        { "cutoff=\"2.5e+00000000000000000003\"", [] (auto& r) { return r.cutoff == 2500.0f; } },
         { "lfo1Target=\"\"", [] (auto& r) { return r.lfo1Target == 0; } },
     };
 
