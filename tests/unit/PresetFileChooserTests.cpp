@@ -7,6 +7,11 @@
 
 #include <memory>
 
+#if JUCE_LINUX || JUCE_BSD
+ #include <pwd.h>
+ #include <unistd.h>
+#endif
+
 namespace
 {
 using Request = NimbrelAudioProcessorEditor::ChooserRequest;
@@ -182,6 +187,51 @@ TEST (PresetFileChoosers, TheSaveProposalIsALegalFileNameInsideThePresetsFolder)
         EXPECT_EQ (proposal.getFileName(), c.proposed);
     }
 }
+
+#if JUCE_LINUX || JUCE_BSD
+TEST (PresetFileChoosers, WithoutAPresetsFolderTheDialogsStartInTheHomeFolderAndCreateNothing)
+{
+    // A HOME that cannot hold the presets folder: the dialogs start in the account's home
+    // folder instead of resolving HOME against the working directory (where JUCE asserts and
+    // whatever follows would land), and nothing is created anywhere.
+    ScopedTempHome home;
+    const auto workingFolder = home.getFolder().getChildFile ("working");
+    ASSERT_TRUE (workingFolder.createDirectory());
+    const auto previousWorkingFolder = juce::File::getCurrentWorkingDirectory();
+    ASSERT_TRUE (workingFolder.setAsCurrentWorkingDirectory());
+
+    const auto* account = getpwuid (getuid());
+    ASSERT_NE (account, nullptr);
+    const juce::File accountHome (account->pw_dir);
+    const auto expectedFolder = accountHome.isDirectory() ? accountHome : workingFolder;
+
+    for (const auto* unusable : { "relhome", "", "~" })
+    {
+        SCOPED_TRACE (std::string ("HOME=") + unusable);
+        ScopedEnvironmentVariable unusableHome ("HOME", unusable);
+
+        NimbrelAudioProcessor processor;
+        std::unique_ptr<NimbrelAudioProcessorEditor> editor (
+            dynamic_cast<NimbrelAudioProcessorEditor*> (processor.createEditorIfNeeded()));
+        FakeDialogs dialogs;
+        dialogs.install (*editor);
+
+        editor->onSaveButtonClick();
+        editor->onLoadButtonClick();
+        ASSERT_EQ (dialogs.launches.size(), 2u);
+        EXPECT_EQ (dialogs.launches[1].request.startingLocation, expectedFolder);
+        EXPECT_EQ (dialogs.launches[0].request.startingLocation,
+                   expectedFolder.getChildFile (processor.currentPresetName + ".qvpreset"));
+
+        processor.editorBeingDeleted (editor.get());
+        editor.reset();
+
+        EXPECT_EQ (workingFolder.getNumberOfChildFiles (juce::File::findFilesAndDirectories, "*"), 0);
+    }
+
+    previousWorkingFolder.setAsCurrentWorkingDirectory();
+}
+#endif
 
 TEST (PresetFileChoosers, ASavedNameIsTheChosenFileNameBeforeItsLastDot)
 {
