@@ -193,7 +193,7 @@ TEST (PresetFileChoosers, WithoutAPresetsFolderTheDialogsStartInTheHomeFolderAnd
 {
     // A HOME that cannot hold the presets folder: the dialogs start in the account's home
     // folder instead of resolving HOME against the working directory (where JUCE asserts and
-    // whatever follows would land), and nothing is created anywhere.
+    // whatever follows would land), and no folder or file of ours is created.
     ScopedTempHome home;
     const auto workingFolder = home.getFolder().getChildFile ("working");
     ASSERT_TRUE (workingFolder.createDirectory());
@@ -226,7 +226,10 @@ TEST (PresetFileChoosers, WithoutAPresetsFolderTheDialogsStartInTheHomeFolderAnd
         processor.editorBeingDeleted (editor.get());
         editor.reset();
 
-        EXPECT_EQ (workingFolder.getNumberOfChildFiles (juce::File::findFilesAndDirectories, "*"), 0);
+        // (JUCE's first native chooser asks gsettings about the desktop, which keeps a cache
+        // under HOME wherever that resolves: GLib's doing, not the choosers'.)
+        for (const auto* ours : { "Kestrune Audio", ".config", "Presets", "Favourites.txt", "*.qvpreset" })
+            EXPECT_TRUE (workingFolder.findChildFiles (juce::File::findFilesAndDirectories, true, ours).isEmpty()) << ours;
     }
 
     previousWorkingFolder.setAsCurrentWorkingDirectory();
