@@ -35,7 +35,7 @@ public:
     LaneGroupRenderer (const LaneRenderJob& job, int firstLane) noexcept
         : s (*job.state), v (*job.voices), c (*job.stretch), k (*job.chunk), t (*job.wavetables), out (*job.output),
           base (firstLane), chunkStart (job.chunkStart), usedLanes (std::min (laneCount, job.numLanes - firstLane)),
-          copyRegisters ((c.unison + laneCount - 1) / laneCount)
+          copyRegisters ((c.unison + laneCount - 1) / laneCount), everyCopyOn (c.unison % laneCount == 0)
     {
         startRotations();
 
@@ -60,6 +60,7 @@ private:
     const int chunkStart;
     const int usedLanes;     // lanes of this register that hold a voice
     const int copyRegisters; // registers a voice's copies fill, copy-major
+    const bool everyCopyOn;  // copy-major: the copies fill their registers, so no lane waits
     GroupRotations r;
     DoubleLaneMask copyOn[laneUnisonCount / laneCount]; // copy-major: the copies that play
     FloatMask copyOnFloat[laneUnisonCount / laneCount];
@@ -155,10 +156,20 @@ inline void LaneGroupRenderer::runControlTick (int row, Floats env2Value) noexce
             {
                 const auto at = slot + j * laneCount;
                 const auto increment = loadLanes (c.spreadRatios, j * laneCount) * broadcast (voiceIncrements[lane]);
-                storeLanes (s.osc1Increment, at, selectLanes (copyOn[j], increment, loadLanes (s.osc1Increment, at)));
-                storeLanes (
-                    s.osc2Increment, at,
-                    selectLanes (copyOn[j], increment * broadcast (c.osc2ToneRatio), loadLanes (s.osc2Increment, at)));
+                const auto increment2 = increment * broadcast (c.osc2ToneRatio);
+
+                if (everyCopyOn)
+                {
+                    storeLanes (s.osc1Increment, at, increment);
+                    storeLanes (s.osc2Increment, at, increment2);
+                }
+                else
+                {
+                    storeLanes (s.osc1Increment, at,
+                                selectLanes (copyOn[j], increment, loadLanes (s.osc1Increment, at)));
+                    storeLanes (s.osc2Increment, at,
+                                selectLanes (copyOn[j], increment2, loadLanes (s.osc2Increment, at)));
+                }
             }
         }
     }
@@ -347,14 +358,14 @@ inline Floats LaneGroupRenderer::renderCopies (int oscillator, float widthTarget
             const auto phase = loadLanes (phases, at);
 
             if (c.oscillatorsHeard)
-                sums[lane] =
-                    sums[lane] + xsimd::select (copyOnFloat[j],
-                                                copyValues (waveIndex, phase, loadLanes (widths, j * laneCount)),
-                                                Floats (0.0f));
+            {
+                const auto value = copyValues (waveIndex, phase, loadLanes (widths, j * laneCount));
+                sums[lane] = sums[lane] + (everyCopyOn ? value : xsimd::select (copyOnFloat[j], value, Floats (0.0f)));
+            }
 
             auto next = phase;
             advanceLanes (next, loadLanes (increments, at));
-            storeLanes (phases, at, selectLanes (copyOn[j], next, phase));
+            storeLanes (phases, at, everyCopyOn ? next : selectLanes (copyOn[j], next, phase));
         }
     }
 
