@@ -2,7 +2,7 @@
 # Cross-builds the 64-bit Windows module with Debian's mingw-w64 into build-windows/: installs
 # what is missing, builds libpng and libjpeg-turbo for Windows from Debian's own source packages
 # (JUCE's graphics code needs both, and Debian ships neither for mingw), then the module, the
-# host bench and the Windows tests. scripts/test-windows.sh runs the checks under Wine.
+# host bench and the Windows tests. scripts/test.sh runs it, then the checks under Wine.
 set -euo pipefail
 source "$(dirname "${BASH_SOURCE[0]}")/common.sh"
 
