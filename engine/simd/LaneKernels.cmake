@@ -29,7 +29,8 @@ function(nimbrel_add_lane_kernels target)
     set(number_AVX512 3)
     set(flags_SSE2 -msse2)
     set(flags_AVX2 -mavx2 -mfma)
-    set(flags_AVX512 -mavx512f -mavx2 -mfma)
+    # xsimd's AVX-512 path takes some DQ instructions (its horizontal sums).
+    set(flags_AVX512 -mavx512f -mavx512dq -mavx2 -mfma)
     # GCC 12 warns inside its own AVX-512 headers, where _mm512_undefined_* is meant (bug 105593).
     list(APPEND flags_AVX512 -Wno-uninitialized -Wno-maybe-uninitialized)
 

@@ -10,6 +10,7 @@
 #include "engine/simd/LaneMath.h"
 #include "engine/simd/VoiceLaneData.h"
 
+#include <algorithm>
 #include <cmath>
 
 namespace
@@ -97,6 +98,21 @@ inline DoubleLanes selectLanes (FloatMask mask, const DoubleLanes& a, const Doub
     return {xsimd::select (wide.low != Doubles (0.0), a.low, b.low),
             xsimd::select (wide.high != Doubles (0.0), a.high, b.high)};
 }
+
+/** A mask over double lanes, by halves. */
+struct DoubleLaneMask
+{
+    DoubleMask low, high;
+};
+
+inline DoubleLanes selectLanes (const DoubleLaneMask& mask, const DoubleLanes& a, const DoubleLanes& b) noexcept
+{
+    return {xsimd::select (mask.low, a.low, b.low), xsimd::select (mask.high, a.high, b.high)};
+}
+
+/** 0, 1, 2 ... for masks over unison copies. */
+static_assert (laneUnisonCount == 16);
+alignas (64) constexpr double copyIndices[laneUnisonCount] = {0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15};
 
 inline Floats clampLanes (Floats x, float low, float high) noexcept
 {

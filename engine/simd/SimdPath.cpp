@@ -23,8 +23,8 @@ bool processorRuns (SimdPath path) noexcept
         case SimdPath::avx2:
             return __builtin_cpu_supports ("avx2") && __builtin_cpu_supports ("fma");
         case SimdPath::avx512:
-            return __builtin_cpu_supports ("avx512f") && __builtin_cpu_supports ("avx2") &&
-                   __builtin_cpu_supports ("fma");
+            return __builtin_cpu_supports ("avx512f") && __builtin_cpu_supports ("avx512dq") &&
+                   __builtin_cpu_supports ("avx2") && __builtin_cpu_supports ("fma");
     }
 
     return false;

@@ -12,8 +12,8 @@ enum class SimdPath
 {
     scalar,
     sse2,
-    avx2, // with FMA
-    avx512
+    avx2,  // with FMA
+    avx512 // F and DQ (which every AVX-512 processor but the Xeon Phi has), with AVX2 and FMA
 };
 
 constexpr SimdPath allSimdPaths[]{SimdPath::scalar, SimdPath::sse2, SimdPath::avx2, SimdPath::avx512};

@@ -33,10 +33,13 @@ struct LaneWavetables
 struct VoiceLaneState
 {
     alignas (64) double frequency[laneVoiceCount];
-    alignas (64) double osc1Phase[laneUnisonCount][laneVoiceCount];
-    alignas (64) double osc1Increment[laneUnisonCount][laneVoiceCount];
-    alignas (64) double osc2Phase[laneUnisonCount][laneVoiceCount];
-    alignas (64) double osc2Increment[laneUnisonCount][laneVoiceCount];
+
+    // The unison copies' phases and steps, at oscillatorSlot: copy-major stretches keep each
+    // voice's copies side by side, the others each copy's voices.
+    alignas (64) double osc1Phase[laneUnisonCount * laneVoiceCount];
+    alignas (64) double osc1Increment[laneUnisonCount * laneVoiceCount];
+    alignas (64) double osc2Phase[laneUnisonCount * laneVoiceCount];
+    alignas (64) double osc2Increment[laneUnisonCount * laneVoiceCount];
     alignas (64) double corePhase[laneVoiceCount];
     alignas (64) double glowPhase[laneVoiceCount];
     alignas (64) double harmonicPhase[laneVoiceCount];
@@ -92,6 +95,12 @@ struct VoiceLaneState
     alignas (64) float filterH[2][laneVoiceCount];
     alignas (64) std::int32_t filterType[2][laneVoiceCount];
 };
+
+/** Where copy `copy` of the voice in lane `lane` keeps its oscillator phase and step. */
+constexpr int oscillatorSlot (bool copyMajor, int copy, int lane) noexcept
+{
+    return copyMajor ? lane * laneUnisonCount + copy : copy * laneVoiceCount + lane;
+}
 
 /** Per-voice values fixed for a stretch (the voice's own constants and what the stretch's
     macros make of them). */
@@ -164,13 +173,15 @@ struct LaneStretchConstants
     // Control path
     float fine;
     double osc2ToneRatio;
-    double spreadRatios[laneUnisonCount];
+    alignas (64) double spreadRatios[laneUnisonCount];
     float cutMacro, patchCutoff, filterEnvAmount, env2Amount, velocityToFilter, rMax;
     float lfo1Depth, lfo2Depth;
     bool lfo1Pitch, lfo1Cutoff, lfo2Pitch, lfo2Cutoff;
     float internalMotion1, internalMotion2; // limited to 0..1
 
-    // Oscillators
+    // Oscillators. Copy-major: each voice's unison copies share registers (for many copies of
+    // few voices), rather than each copy's voices.
+    bool copyMajor;
     int waveType[2];
     float oscMix, oscBrightness, oscWarmth, oscEdge;
     float morphShiftSin, morphShiftCos; // the morph pulse's shift for oscWarmth

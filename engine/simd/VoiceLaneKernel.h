@@ -34,9 +34,17 @@ class LaneGroupRenderer
 public:
     LaneGroupRenderer (const LaneRenderJob& job, int firstLane) noexcept
         : s (*job.state), v (*job.voices), c (*job.stretch), k (*job.chunk), t (*job.wavetables), out (*job.output),
-          base (firstLane), chunkStart (job.chunkStart)
+          base (firstLane), chunkStart (job.chunkStart), usedLanes (std::min (laneCount, job.numLanes - firstLane)),
+          copyRegisters ((c.unison + laneCount - 1) / laneCount)
     {
         startRotations();
+
+        for (int j = 0; j < copyRegisters; ++j)
+        {
+            const auto copies = loadLanes (copyIndices, j * laneCount);
+            copyOn[j] = {copies.low < Doubles ((double) c.unison), copies.high < Doubles ((double) c.unison)};
+            copyOnFloat[j] = toFloats (copies) < Floats ((float) c.unison);
+        }
     }
 
     void renderSample (int row) noexcept;
@@ -50,14 +58,20 @@ private:
     LaneOutput& out;
     const int base;
     const int chunkStart;
+    const int usedLanes;     // lanes of this register that hold a voice
+    const int copyRegisters; // registers a voice's copies fill, copy-major
     GroupRotations r;
+    DoubleLaneMask copyOn[laneUnisonCount / laneCount]; // copy-major: the copies that play
+    FloatMask copyOnFloat[laneUnisonCount / laneCount];
 
     Floats voiceFloat (const float* values) const noexcept { return loadLanes (values, base); }
     DoubleLanes voiceDouble (const double* values) const noexcept { return loadLanes (values, base); }
 
     void startRotations() noexcept;
     void runControlTick (int row, Floats env2Value) noexcept;
+    Floats copyValues (int waveIndex, const DoubleLanes& phase, Floats width) const noexcept;
     Floats renderOscillator (int oscillator, Floats widthTarget) noexcept;
+    Floats renderCopies (int oscillator, float widthTarget) noexcept;
     Floats renderEngineLayers (int row, Floats h) noexcept;
     Floats processFilters (int row, Floats x, Floats env2Value) noexcept;
     Floats processRipple (Floats x, float depthLimit, float depthScale, float velocityScale,
@@ -128,11 +142,35 @@ inline void LaneGroupRenderer::runControlTick (int row, Floats env2Value) noexce
         laneExp2Rounded ((voiceFloat (v.detuneCents) / Floats (100.0f) + Floats (c.fine) + pitch) / Floats (12.0f)));
     const auto baseIncrement = voiceRatio * voiceDouble (s.frequency) * broadcast (c.phaseScale);
 
-    for (int j = 0; j < c.unison; ++j)
+    if (c.copyMajor)
     {
-        const auto increment = broadcast (c.spreadRatios[j]) * baseIncrement;
-        storeLanes (s.osc1Increment[j], base, increment);
-        storeLanes (s.osc2Increment[j], base, increment * broadcast (c.osc2ToneRatio));
+        alignas (64) double voiceIncrements[laneCount];
+        storeLanes (voiceIncrements, 0, baseIncrement);
+
+        for (int lane = 0; lane < usedLanes; ++lane)
+        {
+            const auto slot = oscillatorSlot (true, 0, base + lane);
+
+            for (int j = 0; j < copyRegisters; ++j)
+            {
+                const auto at = slot + j * laneCount;
+                const auto increment = loadLanes (c.spreadRatios, j * laneCount) * broadcast (voiceIncrements[lane]);
+                storeLanes (s.osc1Increment, at, selectLanes (copyOn[j], increment, loadLanes (s.osc1Increment, at)));
+                storeLanes (
+                    s.osc2Increment, at,
+                    selectLanes (copyOn[j], increment * broadcast (c.osc2ToneRatio), loadLanes (s.osc2Increment, at)));
+            }
+        }
+    }
+    else
+    {
+        for (int j = 0; j < c.unison; ++j)
+        {
+            const auto at = oscillatorSlot (false, j, base);
+            const auto increment = broadcast (c.spreadRatios[j]) * baseIncrement;
+            storeLanes (s.osc1Increment, at, increment);
+            storeLanes (s.osc2Increment, at, increment * broadcast (c.osc2ToneRatio));
+        }
     }
 
     // Cutoff target in Hz.
@@ -195,86 +233,132 @@ inline void LaneGroupRenderer::runControlTick (int row, Floats env2Value) noexce
 }
 
 //==============================================================================
+/** One unison copy's wave in each lane. */
+inline Floats LaneGroupRenderer::copyValues (int waveIndex, const DoubleLanes& phase, Floats width) const noexcept
+{
+    if (c.orvastMode)
+    {
+        const auto e = toFloats (phase / broadcast (laneTwoPi));
+
+        switch (waveIndex)
+        {
+            case 0:
+                return laneSin (asFloats (phase));
+            case 1:
+                return xsimd::select (laneSin (asFloats (phase)) >= Floats (0.0f), Floats (1.0f), Floats (-1.0f));
+            case 2:
+                return Floats (1.0f) - Floats (2.0f) * xsimd::abs (Floats (2.0f) * e - Floats (1.0f));
+            case 3:
+                return Floats (2.0f) * e - Floats (1.0f);
+            case 4:
+                return xsimd::select (e < clampLanes (width, 0.05f, 0.95f), Floats (1.0f), Floats (-1.0f));
+            default:
+                return Floats (0.0f);
+        }
+    }
+
+    const auto a = Floats (c.oscBrightness);
+
+    switch (waveIndex)
+    {
+        case 1:
+            return shapeLanes (3, phase, a, c.oscWarmth, c.oscEdge, c.pulseShiftSin, c.pulseShiftCos);
+        case 2:
+            return shapeLanes (2, phase, a, c.oscWarmth, c.oscEdge, 0.0f, 1.0f);
+        case 3:
+            return shapeLanes (1, phase, a, c.oscWarmth, c.oscEdge, 0.0f, 1.0f);
+        case 4:
+            return pulseLanes (phase, width) * Floats (0.62f + 0.12f * c.oscBrightness + 0.12f * c.oscEdge);
+        default:
+            return morphLanes (phase, a, c.oscWarmth, c.oscEdge, c.morphShiftSin, c.morphShiftCos);
+    }
+}
+
 /** One oscillator: the mean of its unison copies, whose phases advance. */
 inline Floats LaneGroupRenderer::renderOscillator (int oscillator, Floats widthTarget) noexcept
 {
-    auto& phases = oscillator == 0 ? s.osc1Phase : s.osc2Phase;
-    const auto& increments = oscillator == 0 ? s.osc1Increment : s.osc2Increment;
+    auto* phases = oscillator == 0 ? s.osc1Phase : s.osc2Phase;
+    const auto* increments = oscillator == 0 ? s.osc1Increment : s.osc2Increment;
     const auto waveIndex = c.waveType[oscillator];
     const auto pulse = waveIndex == 4;
-    const auto a = Floats (c.oscBrightness);
     auto sum = Floats (0.0f);
     auto width = pulse ? voiceFloat (s.pulseWidth) : Floats (0.0f);
     const auto clampedTarget = clampLanes (widthTarget, 0.05f, 0.95f);
 
     for (int j = 0; j < c.unison; ++j)
     {
-        auto phase = loadLanes (phases[j], base);
+        const auto at = oscillatorSlot (false, j, base);
+        auto phase = loadLanes (phases, at);
 
         // The voice's pulse-width smoother steps once per copy.
         if (pulse)
             width = width + (clampedTarget - width) * Floats (c.pulseWidthSmoothing);
 
         if (c.oscillatorsHeard)
-        {
-            if (c.orvastMode)
-            {
-                const auto e = toFloats (phase / broadcast (laneTwoPi));
+            sum = sum + copyValues (waveIndex, phase, width);
 
-                switch (waveIndex)
-                {
-                    case 0:
-                        sum = sum + laneSin (asFloats (phase));
-                        break;
-                    case 1:
-                        sum = sum + xsimd::select (laneSin (asFloats (phase)) >= Floats (0.0f), Floats (1.0f),
-                                                   Floats (-1.0f));
-                        break;
-                    case 2:
-                        sum = sum + (Floats (1.0f) - Floats (2.0f) * xsimd::abs (Floats (2.0f) * e - Floats (1.0f)));
-                        break;
-                    case 3:
-                        sum = sum + (Floats (2.0f) * e - Floats (1.0f));
-                        break;
-                    case 4:
-                        sum = sum + xsimd::select (e < clampLanes (width, 0.05f, 0.95f), Floats (1.0f), Floats (-1.0f));
-                        break;
-                    default:
-                        break;
-                }
-            }
-            else
-            {
-                switch (waveIndex)
-                {
-                    case 1:
-                        sum = sum + shapeLanes (3, phase, a, c.oscWarmth, c.oscEdge, c.pulseShiftSin, c.pulseShiftCos);
-                        break;
-                    case 2:
-                        sum = sum + shapeLanes (2, phase, a, c.oscWarmth, c.oscEdge, 0.0f, 1.0f);
-                        break;
-                    case 3:
-                        sum = sum + shapeLanes (1, phase, a, c.oscWarmth, c.oscEdge, 0.0f, 1.0f);
-                        break;
-                    case 4:
-                        sum = sum +
-                              pulseLanes (phase, width) * Floats (0.62f + 0.12f * c.oscBrightness + 0.12f * c.oscEdge);
-                        break;
-                    default:
-                        sum = sum + morphLanes (phase, a, c.oscWarmth, c.oscEdge, c.morphShiftSin, c.morphShiftCos);
-                        break;
-                }
-            }
-        }
-
-        advanceLanes (phase, loadLanes (increments[j], base));
-        storeLanes (phases[j], base, phase);
+        advanceLanes (phase, loadLanes (increments, at));
+        storeLanes (phases, at, phase);
     }
 
     if (pulse)
         storeLanes (s.pulseWidth, base, width);
 
     return sum / Floats ((float) c.unison);
+}
+
+/** The same, copy-major: each voice's copies side by side, one voice after another. */
+inline Floats LaneGroupRenderer::renderCopies (int oscillator, float widthTarget) noexcept
+{
+    auto* phases = oscillator == 0 ? s.osc1Phase : s.osc2Phase;
+    const auto* increments = oscillator == 0 ? s.osc1Increment : s.osc2Increment;
+    const auto waveIndex = c.waveType[oscillator];
+    const auto pulse = waveIndex == 4;
+    const auto clampedTarget = std::min (std::max (widthTarget, 0.05f), 0.95f);
+    alignas (64) float widths[laneUnisonCount] = {};
+    Floats sums[laneCount];
+
+    for (int lane = 0; lane < laneCount; ++lane)
+    {
+        sums[lane] = Floats (0.0f);
+
+        if (lane >= usedLanes)
+            continue;
+
+        // The smoother's steps, one per copy, in the copies' order.
+        if (pulse)
+        {
+            auto width = s.pulseWidth[base + lane];
+
+            for (int j = 0; j < c.unison; ++j)
+            {
+                width = width + (clampedTarget - width) * c.pulseWidthSmoothing;
+                widths[j] = width;
+            }
+
+            s.pulseWidth[base + lane] = width;
+        }
+
+        const auto slot = oscillatorSlot (true, 0, base + lane);
+
+        for (int j = 0; j < copyRegisters; ++j)
+        {
+            const auto at = slot + j * laneCount;
+            const auto phase = loadLanes (phases, at);
+
+            if (c.oscillatorsHeard)
+                sums[lane] =
+                    sums[lane] + xsimd::select (copyOnFloat[j],
+                                                copyValues (waveIndex, phase, loadLanes (widths, j * laneCount)),
+                                                Floats (0.0f));
+
+            auto next = phase;
+            advanceLanes (next, loadLanes (increments, at));
+            storeLanes (phases, at, selectLanes (copyOn[j], next, phase));
+        }
+    }
+
+    return xsimd::haddp (sums) / Floats ((float) c.unison);
 }
 
 //==============================================================================
@@ -1007,8 +1091,8 @@ inline void LaneGroupRenderer::renderSample (int row) noexcept
                 widthTarget += k.lfo2Value[row] * c.lfo2Depth * 0.25f;
         }
 
-        const auto o1 = renderOscillator (0, Floats (widthTarget));
-        const auto o2 = renderOscillator (1, Floats (widthTarget));
+        const auto o1 = c.copyMajor ? renderCopies (0, widthTarget) : renderOscillator (0, Floats (widthTarget));
+        const auto o2 = c.copyMajor ? renderCopies (1, widthTarget) : renderOscillator (1, Floats (widthTarget));
         h = (Floats (c.oscMix) * o2 + Floats (1.0f - c.oscMix) * o1) * Floats (0.85f);
     }
 

@@ -346,6 +346,17 @@ void loadStretchConstants (LaneStretchConstants& k, const VoiceRenderConstants& 
     k.airDriftGain = juce::jlimit (0.6f, 1.36f, 0.26f * s.air + 0.76f + 0.16f * s.space + 0.1f * s.tone);
 }
 
+/** Each voice's copies side by side where that takes fewer registers than each copy's
+    voices: many copies of few voices. */
+bool runsCopyMajor (const LaneStretchConstants& k, int numLanes, int groupLanes) noexcept
+{
+    if (k.economy || numLanes == 0)
+        return false;
+
+    const auto registers = [] (int count, int size) { return (count + size - 1) / size; };
+    return numLanes * registers (k.unison, groupLanes) < registers (numLanes, groupLanes) * k.unison;
+}
+
 } // namespace
 
 //==============================================================================
@@ -360,10 +371,11 @@ void loadVoice (VoiceLaneState& s, LaneVoiceConstants& v, int lane, const SynthV
 
     for (int j = 0; j < laneUnisonCount; ++j)
     {
-        s.osc1Phase[j][l] = voice.osc1Phases[(size_t) j];
-        s.osc1Increment[j][l] = voice.osc1Increments[(size_t) j];
-        s.osc2Phase[j][l] = voice.osc2Phases[(size_t) j];
-        s.osc2Increment[j][l] = voice.osc2Increments[(size_t) j];
+        const auto slot = (size_t) oscillatorSlot (k.copyMajor, j, lane);
+        s.osc1Phase[slot] = voice.osc1Phases[(size_t) j];
+        s.osc1Increment[slot] = voice.osc1Increments[(size_t) j];
+        s.osc2Phase[slot] = voice.osc2Phases[(size_t) j];
+        s.osc2Increment[slot] = voice.osc2Increments[(size_t) j];
     }
 
     s.corePhase[l] = voice.corePhase;
@@ -489,16 +501,17 @@ void loadVoice (VoiceLaneState& s, LaneVoiceConstants& v, int lane, const SynthV
     v.partialNorm[l] = norm;
 }
 
-void storeVoice (const VoiceLaneState& s, int lane, SynthVoice& voice) noexcept
+void storeVoice (const VoiceLaneState& s, bool copyMajor, int lane, SynthVoice& voice) noexcept
 {
     const auto l = (size_t) lane;
 
     for (int j = 0; j < laneUnisonCount; ++j)
     {
-        voice.osc1Phases[(size_t) j] = s.osc1Phase[j][l];
-        voice.osc1Increments[(size_t) j] = s.osc1Increment[j][l];
-        voice.osc2Phases[(size_t) j] = s.osc2Phase[j][l];
-        voice.osc2Increments[(size_t) j] = s.osc2Increment[j][l];
+        const auto slot = (size_t) oscillatorSlot (copyMajor, j, lane);
+        voice.osc1Phases[(size_t) j] = s.osc1Phase[slot];
+        voice.osc1Increments[(size_t) j] = s.osc1Increment[slot];
+        voice.osc2Phases[(size_t) j] = s.osc2Phase[slot];
+        voice.osc2Increments[(size_t) j] = s.osc2Increment[slot];
     }
 
     voice.corePhase = s.corePhase[l];
@@ -591,17 +604,29 @@ void fillTail (T (&values)[M][N], int from, int to) noexcept
             row[lane] = row[from - 1];
 }
 
+void fillCopyTail (double (&values)[laneUnisonCount * laneVoiceCount], int from, int to) noexcept
+{
+    for (int j = 0; j < laneUnisonCount; ++j)
+        for (int lane = from; lane < to; ++lane)
+            values[oscillatorSlot (false, j, lane)] = values[oscillatorSlot (false, j, from - 1)];
+}
+
 /** The lanes past the last voice, up to the end of its register, repeat the last voice. */
-void fillUnusedLanes (VoiceLaneState& s, LaneVoiceConstants& v, int from, int to) noexcept
+void fillUnusedLanes (VoiceLaneState& s, LaneVoiceConstants& v, bool copyMajor, int from, int to) noexcept
 {
     if (from <= 0 || from >= to)
         return;
 
     fillTail (s.frequency, from, to);
-    fillTail (s.osc1Phase, from, to);
-    fillTail (s.osc1Increment, from, to);
-    fillTail (s.osc2Phase, from, to);
-    fillTail (s.osc2Increment, from, to);
+    // Copy-major stretches read no oscillator slot past the last voice.
+    if (!copyMajor)
+    {
+        fillCopyTail (s.osc1Phase, from, to);
+        fillCopyTail (s.osc1Increment, from, to);
+        fillCopyTail (s.osc2Phase, from, to);
+        fillCopyTail (s.osc2Increment, from, to);
+    }
+
     fillTail (s.corePhase, from, to);
     fillTail (s.glowPhase, from, to);
     fillTail (s.harmonicPhase, from, to);
@@ -710,6 +735,7 @@ void VoiceLanes::render (juce::AudioBuffer<float>& view, const PresetRecord& pat
     }
 
     loadStretchConstants (st.stretch, c, snapshot, patch, pool, sampleRate);
+    st.stretch.copyMajor = runsCopyMajor (st.stretch, numLanes, kernels->floatLanes);
 
     for (int lane = 0; lane < numLanes; ++lane)
         loadVoice (st.state, st.voices, lane, pool.voices[(size_t) st.laneVoice[lane]], st.laneVoice[lane], c,
@@ -717,7 +743,7 @@ void VoiceLanes::render (juce::AudioBuffer<float>& view, const PresetRecord& pat
 
     const auto groupLanes = kernels->floatLanes;
     const auto usedLanes = (numLanes + groupLanes - 1) / groupLanes * groupLanes;
-    fillUnusedLanes (st.state, st.voices, numLanes, usedLanes);
+    fillUnusedLanes (st.state, st.voices, st.stretch.copyMajor, numLanes, usedLanes);
 
     // The slow LFO's rate and depth are fixed for the stretch, so its sines rotate.
     const auto& setup = c.modulators;
@@ -911,5 +937,5 @@ void VoiceLanes::render (juce::AudioBuffer<float>& view, const PresetRecord& pat
 
     for (int lane = 0; lane < numLanes; ++lane)
         if (st.alive[lane])
-            storeVoice (st.state, lane, pool.voices[(size_t) st.laneVoice[lane]]);
+            storeVoice (st.state, st.stretch.copyMajor, lane, pool.voices[(size_t) st.laneVoice[lane]]);
 }

@@ -11,7 +11,8 @@
 /*  The voices side by side in SIMD lanes against the voice-by-voice renderer, the reference:
     the same engine, seed and events on each path, every output sample within 1e-5. The
     cases are the ones where lanes go wrong: registers partly filled, a voice ending inside a
-    stretch, a stolen voice, the economy state and a mode change while notes sound. */
+    stretch, a stolen voice, the economy state, a mode change while notes sound, and many
+    unison copies of few voices, whose copies share registers instead of the voices. */
 
 namespace
 {
@@ -42,7 +43,7 @@ struct LaneCase
     int numBlocks;
     double sampleRate;
     std::function<void (PresetRecord&, MacroControls&)> setUp;
-    std::function<void (int block, BlockEvents&, MacroControls&)> events;
+    std::function<void (int block, BlockEvents&, PresetRecord&, MacroControls&)> events; // may change the patch
 };
 
 MacroControls defaultControls()
@@ -85,7 +86,7 @@ std::vector<float> renderCase (const LaneCase& c, SimdPath path)
     for (int b = 0; b < c.numBlocks; ++b)
     {
         BlockEvents events;
-        c.events (b, events, controls);
+        c.events (b, events, patch, controls);
         engine.followMode (controls.orvastMode, patch);
         const auto snapshot = makeMacroSnapshot (controls, patch);
 
@@ -123,9 +124,9 @@ std::vector<float> renderCase (const LaneCase& c, SimdPath path)
 }
 
 /** A chord of `count` notes from note 36 up, all at the first sample. */
-std::function<void (int, BlockEvents&, MacroControls&)> chord (int count, int releaseBlock = -1)
+std::function<void (int, BlockEvents&, PresetRecord&, MacroControls&)> chord (int count, int releaseBlock = -1)
 {
-    return [count, releaseBlock] (int block, BlockEvents& events, MacroControls&)
+    return [count, releaseBlock] (int block, BlockEvents& events, PresetRecord&, MacroControls&)
     {
         for (int i = 0; i < count; ++i)
         {
@@ -156,7 +157,7 @@ const std::vector<LaneCase>& laneCases()
              p.attack = 0.01f;
              p.release = 0.05f;
          },
-         [] (int block, BlockEvents& events, MacroControls&)
+         [] (int block, BlockEvents& events, PresetRecord&, MacroControls&)
          {
              // Five notes; the third is let go early and dies away while the others sound.
              if (block == 0)
@@ -167,7 +168,7 @@ const std::vector<LaneCase>& laneCases()
          }},
         {"a note-on stealing a voice inside a block", 12, testRate,
          [] (PresetRecord& p, MacroControls&) { p.release = 0.6f; },
-         [] (int block, BlockEvents& events, MacroControls&)
+         [] (int block, BlockEvents& events, PresetRecord&, MacroControls&)
          {
              if (block == 0)
                  for (int i = 0; i < 32; ++i)
@@ -194,12 +195,59 @@ const std::vector<LaneCase>& laneCases()
          },
          chord (9)},
         {"the Orvast mode switched on and off while a chord sounds", 16, testRate, nothing,
-         [] (int block, BlockEvents& events, MacroControls& m)
+         [] (int block, BlockEvents& events, PresetRecord&, MacroControls& m)
          {
              if (block == 0 || block == 4 || block == 10)
                  for (int i = 0; i < 6; ++i)
                      events.notes.push_back ({17, 40 + i * 5, true});
              m.orvastMode = block >= 4 && block < 10;
+         }},
+        {"three voices of sixteen copies, the Orvast mode switched on and off, two more notes in it", 14, testRate,
+         [] (PresetRecord& p, MacroControls&)
+         {
+             p.unisonVoices = 16;
+             p.waveType = 1;
+             p.osc2WaveType = 4;
+             p.pwmEnabled = true;
+         },
+         [] (int block, BlockEvents& events, PresetRecord&, MacroControls& m)
+         {
+             // Each voice's copies share registers in the Orvast mode and each copy's voices
+             // outside it: the phases must survive the change of layout both ways.
+             if (block == 0)
+                 for (int i = 0; i < 3; ++i)
+                     events.notes.push_back ({0, 45 + i * 4, true});
+             if (block == 6)
+                 for (int i = 0; i < 2; ++i)
+                     events.notes.push_back ({130 + i * 70, 62 + i * 5, true});
+             m.orvastMode = block >= 3 && block < 10;
+         }},
+        {"the Orvast mode, sixteen copies of one voice, then five, a burst of ten notes, then sixteen again", 20,
+         testRate,
+         [] (PresetRecord& p, MacroControls& m)
+         {
+             m.orvastMode = true;
+             p.unisonVoices = 16;
+             p.waveType = 3;
+             p.osc2WaveType = 1;
+             p.release = 0.05f;
+         },
+         [] (int block, BlockEvents& events, PresetRecord& p, MacroControls&)
+         {
+             // Five copies fill part of a register of copies, and so do the burst's two: the
+             // copies past them must wait untouched until the unison is sixteen again.
+             p.unisonVoices = block >= 4 && block < 14 ? 5 : 16;
+
+             if (block == 0)
+                 events.notes.push_back ({0, 48, true});
+
+             for (int i = 0; i < 10; ++i)
+             {
+                 if (block == 6)
+                     events.notes.push_back ({100 + i, 60 + i, true});
+                 if (block == 8)
+                     events.notes.push_back ({200 + i, 60 + i, false});
+             }
          }},
         {"the heavy sound at 22.05 kHz", 8, 22050.0, heavy, chord (9)},
         {"the heavy sound at 96 kHz", 16, 96000.0, heavy, chord (9)},

@@ -31,9 +31,9 @@ constexpr double bandsCountedWithinDb = 40.0;
 constexpr double toleranceDb = 1.0;
 
 // A band 20 dB or more below the loudest holds mostly what is random in the sound: the
-// layers' low-passed noise and the random walks that bend the layers' pitches, which run
-// their own course in every render and at every rate. Over three seconds such a band differs
-// by up to 3 dB between two renders at one rate.
+// layers' low-passed noise and the random walks that bend the layers' pitches, which take
+// another course at every rate even from the same start. Over three seconds such a band
+// differs by up to 3 dB between two renders at one rate started from different clocks.
 constexpr double randomBandBelowDb = 20.0;
 constexpr double randomBandToleranceDb = 3.5;
 
@@ -132,19 +132,21 @@ class HostedSampleRateTest : public HostedPluginTest, public ::testing::WithPara
 protected:
     BandLevels renderNote (double sampleRate)
     {
+        // The module starts its random generators from a fixed clock, so that every run
+        // renders the same sound at each rate: the bands that hold mostly what is random then
+        // compare the same courses every time, instead of new ones in every run.
+        const ScopedEnvironmentVariable fixedClock ("NIMBREL_FIXED_CLOCK", "1");
         auto plugin = load (sampleRate, blockSize);
 
         if (plugin == nullptr)
             return {};
 
         // What is left out: the glints and the random modulators, which fall and wander
-        // differently in every render (they are seeded from the clock), and JUCE's chorus
+        // differently at every rate, and JUCE's chorus
         // and reverb, whose comb-like responses to a held tone move by a few dB from one
         // rate to the next in single bands (their delays are whole samples).
         for (const auto* name : { "Sparkle Amount", "RND1 Depth", "RND2 Depth", "RND3 Depth", "Chorus", "Reverb" })
             HostBench::findParameter (*plugin, name)->setValueNotifyingHost (0.0f);
-
-
 
         if (GetParam().sound == Sound::heavy)
         {
