@@ -92,7 +92,8 @@ public:
     void onSaveChooserResult (const juce::File& result);
     void onLoadChooserResult (const juce::File& result);
 
-    /** The presets folder as the choosers start in it (composed, never created). */
+    /** The presets folder as the choosers start in it (composed, never created); without
+        one, the user's home folder. */
     static juce::File getChooserFolder();
     /** The save dialog's proposal: the current preset's name as a legal file name with the
         preset extension, always directly inside the presets folder. */

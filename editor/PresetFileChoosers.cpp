@@ -4,9 +4,15 @@
 // editor closes the dialogs still open when it goes.
 #include "editor/NimbrelAudioProcessorEditor.h"
 
+#include "presets/PresetFolder.h"
 #include "processor/NimbrelAudioProcessor.h"
 
 #include <algorithm>
+
+#if JUCE_LINUX || JUCE_BSD
+ #include <pwd.h>
+ #include <unistd.h>
+#endif
 
 namespace
 {
@@ -23,10 +29,26 @@ void NimbrelAudioProcessorEditor::launchWithJuce (juce::FileChooser& chooser, co
 
 juce::File NimbrelAudioProcessorEditor::getChooserFolder()
 {
-    return juce::File::getSpecialLocation (juce::File::userApplicationDataDirectory)
-        .getChildFile ("Kestrune Audio")
-        .getChildFile ("Nimbrel")
-        .getChildFile ("Presets");
+    if (auto folder = presetFolderLocation(); folder != juce::File())
+        return folder;
+
+    // Without a presets folder (HOME unusable) the dialogs start in the account's own home
+    // folder: asking JUCE for it would read the same HOME.
+#if JUCE_LINUX || JUCE_BSD
+    std::vector<char> buffer (16384);
+    passwd entry {};
+    passwd* found = nullptr;
+
+    if (getpwuid_r (getuid(), &entry, buffer.data(), buffer.size(), &found) == 0 && found != nullptr
+        && found->pw_dir != nullptr && found->pw_dir[0] == '/')
+        if (const juce::File home (found->pw_dir); home.isDirectory())
+            return home;
+#else
+    if (const auto home = juce::File::getSpecialLocation (juce::File::userHomeDirectory); home.isDirectory())
+        return home;
+#endif
+
+    return juce::File::getCurrentWorkingDirectory();
 }
 
 juce::File NimbrelAudioProcessorEditor::getSaveProposal() const

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "engine/SampleRateScale.h"
+#include "engine/filters/RippleFilter.h"
 #include "engine/noise/PinkNoise.h"
 
 #include <cmath>
@@ -50,6 +51,16 @@ struct EngineRateConstants
             flutterGain = tuned.flutterGain;
             pink = tuned.pink;
         }
+        else
+        {
+            rippleCoefficients = RippleCoefficientTable (scale.getRatio());
+        }
+    }
+
+    /** The ripple's all-pass coefficients at this rate, or nullptr where they are used as written. */
+    const RippleCoefficientTable* getRippleCoefficients() const noexcept
+    {
+        return scale.isUnity() ? nullptr : &rippleCoefficients;
     }
 
     SampleRateScale scale;
@@ -69,4 +80,5 @@ struct EngineRateConstants
     float slewNormal = 0.14f, slewOrvast = 0.22f; // largest output step per sample
     PinkNoiseFilter pink;
     float noiseGain = 1.0f;
+    RippleCoefficientTable rippleCoefficients; // filled outside the tuned range only
 };

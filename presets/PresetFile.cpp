@@ -113,7 +113,7 @@ float floatFromText (TextPointer text, TextPointer end, float fallback)
     auto value = readPlainDecimal (text.getAddress(), end.getAddress());
 
     if (! value)
-        value = juce::CharacterFunctions::getDoubleValue (text);
+        value = SafeXml::readDoubleValue (text);
 
     return narrowToFiniteFloat (*value).value_or (fallback);
 }

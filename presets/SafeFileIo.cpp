@@ -78,6 +78,23 @@ bool readOpenFile (int fd, const struct stat& info, juce::MemoryBlock& content, 
     return true;
 }
 #endif
+
+/** False when a character of well-formed UTF-8 sequences is written in more bytes than it
+    needs. JUCE's check lets such forms through and its decoding turns them into the plain
+    character: an overlong quote or NUL would then end a value or the whole text where a
+    reader of the bytes sees none. */
+bool hasNoOverlongForms (const char* bytes, std::size_t size)
+{
+    for (std::size_t i = 0; i + 1 < size; ++i)
+    {
+        const auto lead = (juce::uint8) bytes[i], next = (juce::uint8) bytes[i + 1];
+
+        if (lead == 0xc0 || lead == 0xc1 || (lead == 0xe0 && next < 0xa0) || (lead == 0xf0 && next < 0x90))
+            return false;
+    }
+
+    return size == 0 || ((juce::uint8) bytes[size - 1] & 0xfe) != 0xc0;
+}
 } // namespace
 
 std::optional<juce::MemoryBlock> readRegularFile (const juce::File& file, std::size_t maxBytes)
@@ -210,7 +227,8 @@ std::optional<std::string_view> findUtf8Text (const void* data, std::size_t size
     for (std::size_t i = 0; i < size; ++i)
         highBits |= (unsigned char) bytes[i];
 
-    if ((highBits & 0x80) != 0 && ! juce::CharPointer_UTF8::isValidString (bytes, (int) size))
+    if ((highBits & 0x80) != 0
+        && ! (juce::CharPointer_UTF8::isValidString (bytes, (int) size) && hasNoOverlongForms (bytes, size)))
         return {};
 
     return std::string_view (bytes, size);

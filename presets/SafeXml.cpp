@@ -181,6 +181,56 @@ juce::int64 parseSaturatingInt64 (juce::StringRef text) noexcept
     return magnitude >= maxMagnitude ? std::numeric_limits<juce::int64>::max() : (juce::int64) magnitude;
 }
 
+double readDoubleValue (juce::String::CharPointerType& text, bool* overlongExponent) noexcept
+{
+    if (overlongExponent != nullptr)
+        *overlongExponent = false;
+
+    // The same steps as JUCE's reader, up to the exponent's digits.
+    auto p = text.findEndOfWhitespace();
+    const bool negative = *p == '-';
+    if (*p == '-' || *p == '+')
+        ++p;
+
+    bool digits = false, point = false;
+    for (;; ++p)
+    {
+        if (p.isDigit())
+            digits = true;
+        else if (*p == '.' && ! point)
+            point = true;
+        else
+            break;
+    }
+
+    if (digits && (*p == 'e' || *p == 'E'))
+    {
+        ++p;
+        const bool negativeExponent = *p == '-';
+        if (*p == '-' || *p == '+')
+            ++p;
+
+        while (*p == '0')
+            ++p;
+
+        auto exponentDigits = 0;
+        for (; p.isDigit(); ++p)
+            ++exponentDigits;
+
+        if (exponentDigits > 8)
+        {
+            if (overlongExponent != nullptr)
+                *overlongExponent = true;
+
+            text = p;
+            const auto magnitude = negativeExponent ? 0.0 : std::numeric_limits<double>::infinity();
+            return negative ? -magnitude : magnitude;
+        }
+    }
+
+    return juce::CharacterFunctions::readDoubleValue (text);
+}
+
 int parseSaturatingInt (juce::StringRef text) noexcept
 {
     return (int) juce::jlimit ((juce::int64) std::numeric_limits<int>::min(),

@@ -37,4 +37,11 @@ int parseSaturatingInt (juce::StringRef text) noexcept;
 
 /** The same reading rules for a signed 64-bit value, saturating at its limits. */
 juce::int64 parseSaturatingInt64 (juce::StringRef text) noexcept;
+
+/** JUCE's reading of a decimal number (CharacterFunctions::readDoubleValue: white space, sign,
+    digits with one point, exponent; text moves past what was read), without its one fault on
+    outside text: an exponent of more than eight digits overflows JUCE's int. Such an exponent
+    gives the infinity or the zero it stands for, as JUCE gives it for a merely large one, and
+    sets overlongExponent when that is given. */
+double readDoubleValue (juce::String::CharPointerType& text, bool* overlongExponent = nullptr) noexcept;
 } // namespace SafeXml

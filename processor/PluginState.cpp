@@ -23,9 +23,11 @@ bool isFiniteNumberText (const juce::String& text)
     if (trimmed.isEmpty())
         return false;
 
+    // An exponent too long for JUCE's reader is refused: the parameter reads this text again.
     auto p = trimmed.getCharPointer();
-    const auto value = (float) juce::CharacterFunctions::readDoubleValue (p);
-    return p.isEmpty() && std::isfinite (value);
+    bool overlongExponent = false;
+    const auto value = (float) SafeXml::readDoubleValue (p, &overlongExponent);
+    return p.isEmpty() && std::isfinite (value) && ! overlongExponent;
 }
 
 /** The first child element of exactly this name. XML names are case-sensitive, and JUCE's

@@ -2,7 +2,8 @@
 # Cross-builds the 64-bit Windows module with Debian's mingw-w64 into build-windows/: installs
 # what is missing, builds libpng and libjpeg-turbo for Windows from Debian's own source packages
 # (JUCE's graphics code needs both, and Debian ships neither for mingw), then the module, the
-# host bench and the Windows tests. scripts/test.sh runs it, then the checks under Wine.
+# host bench and the Windows tests; their checks run under Wine with `ctest --test-dir build-windows`
+# (scripts/test.sh does that).
 set -euo pipefail
 source "$(dirname "${BASH_SOURCE[0]}")/common.sh"
 

@@ -36,6 +36,7 @@ float processVoiceFilters (SynthVoice& voice, float x, const MacroSnapshot& snap
         // filter1Mode, filter2Mode and filter3Mode play no part in this mode.
         auto ripple = makeOrvastModeRipple (snapshot.aether, voice.velocity);
         ripple.feedbackSmoothing = inputs.rippleOrvastSmoothing;
+        ripple.coefficients = inputs.rippleCoefficients;
         y = processRipple (voice.rippleStates, y, voice.cutoff, ripple);
 
         if (p.filterModel == 0)
@@ -63,6 +64,7 @@ float processVoiceFilters (SynthVoice& voice, float x, const MacroSnapshot& snap
         {
             auto ripple = makeNormalModeRipple (snapshot.aether, voice.velocity);
             ripple.feedbackSmoothing = inputs.rippleNormalSmoothing;
+            ripple.coefficients = inputs.rippleCoefficients;
             y = processRipple (voice.rippleStates, y, voice.cutoff, ripple);
         }
         else if (firstMode == 1)

@@ -6,6 +6,7 @@
 
 #include "engine/FastMath.h"
 #include "engine/PresetRecord.h"
+#include "engine/filters/RippleFilter.h"
 #include "engine/modulators/MacroSnapshot.h"
 #include "engine/voice/SynthVoice.h"
 
@@ -17,6 +18,7 @@ struct VoiceFilterInputs
     float rnd2Out = 0.0f;           // RND2 after its depth
     float resonanceCeiling = 2.35f; // 1.65 with the ladder model selected, else 2.35
     float rippleNormalSmoothing = 0.09f, rippleOrvastSmoothing = 0.16f; // the ripple's feedback at the running rate
+    const RippleCoefficientTable* rippleCoefficients = nullptr;           // the ripple's all-pass stages at that rate
 };
 
 /** The normal mode's second filter cutoff in Hz, before the Nyquist limit. */

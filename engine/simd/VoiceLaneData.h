@@ -203,6 +203,12 @@ struct LaneStretchConstants
     // Filter section
     int filter1Mode, filter3Mode, filterModel, filterSlope; // filter 1 and 3 as they play (2 as 1 and so on)
     float rippleMix, rippleSmoothing;
+    // The ripple's two all-pass coefficients by the tuned first one, from rippleLowest in steps of
+    // 1 / ripplePositionScale; null at the tuned rates, where they are worked out as written.
+    const float* rippleFirst;
+    const float* rippleSecond;
+    float rippleLowest, ripplePositionScale;
+    int rippleLastStep;
     float filterCutoffFloor, filterCutoffCeiling; // the cutoff handed to a state-variable filter
     float piOverSampleRate;
 

@@ -492,11 +492,23 @@ inline Floats LaneGroupRenderer::processRipple (Floats x, float depthLimit, floa
     auto feedback = loadLanes (s.ripple[4], base);
 
     const auto u = depth * feedback + x;
-    const auto c1 = limitLanes (-0.98f, 0.98f, a);
+    auto c1 = limitLanes (-0.98f, 0.98f, a);
+    auto c2 = limitLanes (-0.98f, 0.98f, limitLanes (-0.98f, 0.98f, Floats (-0.82f) * a));
+
+    if (c.rippleFirst != nullptr)
+    {
+        const auto position = (a - Floats (c.rippleLowest)) * Floats (c.ripplePositionScale);
+        const auto index = xsimd::min (xsimd::batch_cast<std::int32_t> (position), Ints (c.rippleLastStep));
+        const auto fraction = position - xsimd::batch_cast<float> (index);
+        const auto next = index + Ints (1);
+        const auto first = gather (c.rippleFirst, index), second = gather (c.rippleSecond, index);
+        c1 = first + (gather (c.rippleFirst, next) - first) * fraction;
+        c2 = second + (gather (c.rippleSecond, next) - second) * fraction;
+    }
+
     const auto stage1 = x1 - c1 * u + c1 * y1;
     x1 = u;
     y1 = stage1;
-    const auto c2 = limitLanes (-0.98f, 0.98f, limitLanes (-0.98f, 0.98f, Floats (-0.82f) * a));
     const auto stage2 = x2 - c2 * stage1 + c2 * y2;
     x2 = stage1;
     y2 = stage2;

@@ -211,6 +211,7 @@ VoicePool::Mix VoicePool::renderSample (const MacroSnapshot& snapshot, const Pre
     filterInputs.resonanceCeiling = c.rMax;
     filterInputs.rippleNormalSmoothing = rates.rippleNormalSmoothing;
     filterInputs.rippleOrvastSmoothing = rates.rippleOrvastSmoothing;
+    filterInputs.rippleCoefficients = rates.getRippleCoefficients();
     filterInputs.lfo2Value = m.lfo2Value;
     filterInputs.rnd2Out = m.rnd2Out;
 

@@ -99,3 +99,78 @@ TEST (SampleRateScale, UnusableRatesLeaveTheConstantsAsWritten)
     for (const auto rate : { 0.0, -48000.0, std::nan (""), HUGE_VAL })
         EXPECT_TRUE (SampleRateScale (rate).isUnity()) << rate;
 }
+
+namespace
+{
+/** The ripple's steady gain in dB for a sine of the given frequency, its cutoff held. */
+double rippleGainDb (const EngineRateConstants& rates, double sampleRate, float cutoff, double frequency)
+{
+    auto settings = makeOrvastModeRipple (0.8f, 0.7f); // the deepest feedback, where the corners count most
+    settings.feedbackSmoothing = rates.rippleOrvastSmoothing;
+    settings.coefficients = rates.getRippleCoefficients();
+
+    std::array<float, 5> states {};
+    const auto settle = (int) (0.25 * sampleRate), measure = (int) (0.25 * sampleRate);
+    double inPower = 0.0, outPower = 0.0;
+
+    for (int i = 0; i < settle + measure; ++i)
+    {
+        const auto x = (float) (0.5 * std::sin (2.0 * 3.14159265358979323846 * frequency * i / sampleRate));
+        const auto y = processRipple (states, x, cutoff, settings);
+        if (i >= settle)
+        {
+            inPower += (double) x * x;
+            outPower += (double) y * y;
+        }
+    }
+
+    return 10.0 * std::log10 (outPower / inPower);
+}
+} // namespace
+
+TEST (SampleRateScale, TheRippleKeepsItsAllPassCornersAtOtherRates)
+{
+    // The ripple's colour comes from where its two all-pass stages turn the phase: at another
+    // rate each stage keeps the corner it has at the tuned rate, so tones pass at about the
+    // same level. (Its feedback loop of one sample still shortens with the rate, and below the
+    // tuned range the second stage's corner lies past the new Nyquist; with the coefficients
+    // as written the level moves by up to 2 dB at 1.5 kHz.)
+    for (const auto& [rate, tunedRate] : { std::pair { 22050.0, 44100.0 }, std::pair { 32000.0, 44100.0 },
+                                           std::pair { 96000.0, 48000.0 }, std::pair { 192000.0, 48000.0 } })
+    {
+        const EngineRateConstants tuned (tunedRate), converted (rate);
+        ASSERT_NE (converted.getRippleCoefficients(), nullptr);
+
+        for (const auto cutoff : { 200.0f, 2500.0f, 12000.0f, 20000.0f })
+            for (const auto tone : { 60.0, 400.0, 1500.0 })
+            {
+                SCOPED_TRACE (juce::String (rate) + " Hz, cutoff " + juce::String (cutoff) + ", tone " + juce::String (tone));
+                EXPECT_NEAR (rippleGainDb (converted, rate, cutoff, tone), rippleGainDb (tuned, tunedRate, cutoff, tone), 0.4);
+            }
+    }
+
+    // Inside the tuned range the coefficients are worked out as written.
+    EXPECT_EQ (EngineRateConstants (44100.0).getRippleCoefficients(), nullptr);
+    EXPECT_EQ (EngineRateConstants (48000.0).getRippleCoefficients(), nullptr);
+}
+
+TEST (SampleRateScale, TheRippleTableFollowsItsCornerLawBetweenEntries)
+{
+    // Read between its entries, the table stays within a hair of the exact conversion.
+    for (const auto ratio : { 0.5, 0.7256, 1.8375, 2.0, 4.0, 8.0 })
+    {
+        const RippleCoefficientTable table (ratio);
+        const auto limit = std::atan (0.98), quarter = std::atan (1.0);
+        const auto exact = [&] (double c)
+        { return std::tan (juce::jlimit (-limit, limit, quarter - (quarter - std::atan (c)) / ratio)); };
+
+        for (int i = 0; i <= 1000; ++i)
+        {
+            const auto a = 0.06f + 0.88f * (float) i / 1000.0f;
+            float first = 0.0f, second = 0.0f;
+            table.lookUp (a, first, second);
+            EXPECT_NEAR (first, exact (a), 1.0e-3) << ratio << ", " << a;
+            EXPECT_NEAR (second, exact (-0.82 * a), 1.0e-3) << ratio << ", " << a;
+        }
+    }
+}

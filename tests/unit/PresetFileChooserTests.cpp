@@ -7,6 +7,11 @@
 
 #include <memory>
 
+#if JUCE_LINUX || JUCE_BSD
+ #include <pwd.h>
+ #include <unistd.h>
+#endif
+
 namespace
 {
 using Request = NimbrelAudioProcessorEditor::ChooserRequest;
@@ -182,6 +187,54 @@ TEST (PresetFileChoosers, TheSaveProposalIsALegalFileNameInsideThePresetsFolder)
         EXPECT_EQ (proposal.getFileName(), c.proposed);
     }
 }
+
+#if JUCE_LINUX || JUCE_BSD
+TEST (PresetFileChoosers, WithoutAPresetsFolderTheDialogsStartInTheHomeFolderAndCreateNothing)
+{
+    // A HOME that cannot hold the presets folder: the dialogs start in the account's home
+    // folder instead of resolving HOME against the working directory (where JUCE asserts and
+    // whatever follows would land), and no folder or file of ours is created.
+    ScopedTempHome home;
+    const auto workingFolder = home.getFolder().getChildFile ("working");
+    ASSERT_TRUE (workingFolder.createDirectory());
+    const auto previousWorkingFolder = juce::File::getCurrentWorkingDirectory();
+    ASSERT_TRUE (workingFolder.setAsCurrentWorkingDirectory());
+
+    const auto* account = getpwuid (getuid());
+    ASSERT_NE (account, nullptr);
+    const juce::File accountHome (account->pw_dir);
+    const auto expectedFolder = accountHome.isDirectory() ? accountHome : workingFolder;
+
+    for (const auto* unusable : { "relhome", "", "~" })
+    {
+        SCOPED_TRACE (std::string ("HOME=") + unusable);
+        ScopedEnvironmentVariable unusableHome ("HOME", unusable);
+
+        NimbrelAudioProcessor processor;
+        std::unique_ptr<NimbrelAudioProcessorEditor> editor (
+            dynamic_cast<NimbrelAudioProcessorEditor*> (processor.createEditorIfNeeded()));
+        FakeDialogs dialogs;
+        dialogs.install (*editor);
+
+        editor->onSaveButtonClick();
+        editor->onLoadButtonClick();
+        ASSERT_EQ (dialogs.launches.size(), 2u);
+        EXPECT_EQ (dialogs.launches[1].request.startingLocation, expectedFolder);
+        EXPECT_EQ (dialogs.launches[0].request.startingLocation,
+                   expectedFolder.getChildFile (processor.currentPresetName + ".qvpreset"));
+
+        processor.editorBeingDeleted (editor.get());
+        editor.reset();
+
+        // (JUCE's first native chooser asks gsettings about the desktop, which keeps a cache
+        // under HOME wherever that resolves: GLib's doing, not the choosers'.)
+        for (const auto* ours : { "Kestrune Audio", ".config", "Presets", "Favourites.txt", "*.qvpreset" })
+            EXPECT_TRUE (workingFolder.findChildFiles (juce::File::findFilesAndDirectories, true, ours).isEmpty()) << ours;
+    }
+
+    previousWorkingFolder.setAsCurrentWorkingDirectory();
+}
+#endif
 
 TEST (PresetFileChoosers, ASavedNameIsTheChosenFileNameBeforeItsLastDot)
 {

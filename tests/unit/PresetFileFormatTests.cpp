@@ -2,6 +2,7 @@
 
 #include "engine/PresetKeys.h"
 #include "presets/PresetFile.h"
+#include "presets/PresetLibrary.h"
 #include "processor/NimbrelAudioProcessor.h"
 #include "support/TestHome.h"
 
@@ -9,6 +10,8 @@
 #include <functional>
 #include <optional>
 #include <limits>
+#include <string>
+#include <vector>
 
 namespace
 {
@@ -272,6 +275,11 @@ TEST_F (PresetDocumentTest, ValuesReadByTheirKeyType)
         { "cutoff=\"-Infinity\"", [] (auto& r) { return r.cutoff == 3200.0f; } },
         { "cutoff=\"1e39\"", [] (auto& r) { return r.cutoff == 3200.0f; } },
         { "cutoff=\"1e400\"", [] (auto& r) { return r.cutoff == 3200.0f; } },
+        // Exponents too long for an int: the infinity or the zero they stand for.
+        { "cutoff=\"1e4005960461\"", [] (auto& r) { return r.cutoff == 3200.0f; } },
+        { "cutoff=\"0e99999999999\"", [] (auto& r) { return r.cutoff == 3200.0f; } },
+        { "cutoff=\"-2.5E-000000000012345678901\"", [] (auto& r) { return r.cutoff == 0.0f && std::signbit (r.cutoff); } },
+        { "cutoff=\"2.5e+00000000000000000003\"", [] (auto& r) { return r.cutoff == 2500.0f; } },
         { "lfo1Target=\"\"", [] (auto& r) { return r.lfo1Target == 0; } },
     };
 
@@ -434,6 +442,177 @@ TEST (PresetFileFormat, FilesReadAsTheGeneralParserReadsThem)
     };
     for (size_t i = 0; i < std::size (documents); ++i)
         expectSameAsTheParser (juce::MemoryBlock (documents[i], std::strlen (documents[i])), "document " + juce::String ((int) i));
+}
+
+namespace
+{
+/** One attribute of a document as written: the space before it up to its closing quote. */
+struct AttributeSpan
+{
+    size_t start, end;
+};
+
+std::vector<AttributeSpan> attributeSpans (const std::string& text)
+{
+    std::vector<AttributeSpan> spans;
+    for (auto equals = text.find ("=\""); equals != std::string::npos; equals = text.find ("=\"", equals + 2))
+    {
+        const auto start = text.find_last_of (" \t\r\n", equals);
+        const auto close = text.find ('"', equals + 2);
+        if (start == std::string::npos || close == std::string::npos || start < text.find ('<'))
+            continue;
+        spans.push_back ({ start, close + 1 });
+    }
+    return spans;
+}
+
+/** A real preset file changed in one of the ways a damaged, hand-edited or hostile file
+    differs from ours: at the level of its attributes first, then byte by byte. */
+std::string mutated (const std::string& original, juce::Random& random)
+{
+    static const char* const values[] = {
+        "", " ", "  12", "1e309", "-1e309", "1e-400", "123456789012345678901234567890", "-99999999999999999999",
+        "0.1000000000000000055511151231257827", "3.4028235677973366e38", "3.40282357e38", "nan", "-inf", "INF",
+        "0x1p3", "1.5e", "1.5e+", "-.5", "+7", "7.9", "1,5", "\t3", "true", "YES", " no ", "2", "-0", "-0.0",
+        "\xc0\xa2", "\xc0\x80", "\xe0\x80\xa2", "\xf0\x80\x80\xa2", "\xc1\xbf", "\xed\xa0\x80", "\xed\xbf\xbf",
+        "\xf4\x8f\xbf\xbf", "\xf4\x90\x80\x80", "\xef\xbb\xbf", "\xe2\x80\xa8", "\xc2\x85", "\x80", "\xe2\x82",
+        "\xc3\xa9t\xc3\xa9", "&amp;", "&#x41;", "&#0;", "&#xD800;", "&lt;&gt;", "<", ">", "'", "\x7f", "\x01" };
+    static const char* const splices[] = {
+        "<!-- c -->", "<!--", "-->", "<![CDATA[x]]>", "<![CDATA[", "]]>", "<?pi x?>", "<?xml version=\"1.0\"?>",
+        "<!DOCTYPE x>", "<!ENTITY e \"v\">", "&e;", "&amp;", "&#10;", "&#x110000;", "<child/>", "</NIMBREL_PRESET>",
+        "<", ">", "/>", "/", "=", "\"", "'", "&", " ", "\t", "\r\n", "\x0b", "\x0c", "\xc2\xa0", "\xef\xbb\xbf",
+        "\xc0\xa2", "\xc0\x80", "\x80", "\xff", " extra=\"1\"", " cutoff=\"99\"", " name=\"Second\"", " a:b=\"1\"" };
+    static const char* const spaces[] = { "", " ", "  ", "\t", "\r\n", "\n   ", "\r", "\x0b", "\xc2\xa0" };
+    static const char interestingBytes[] = { '"', '\'', '<', '>', '&', '/', '=', ' ', '\t', '\r', '\n', '\0', '0', '9',
+                                             '-', '+', '.', 'e', 'x', '?', '!', (char) 0x80, (char) 0xc0, (char) 0xff };
+
+    auto pick = [&random] (const auto& table) { return table[random.nextInt ((int) std::size (table))]; };
+
+    auto text = original;
+    const auto spans = attributeSpans (text);
+
+    if (! spans.empty())
+    {
+        const auto& span = spans[(size_t) random.nextInt ((int) spans.size())];
+        const auto& other = spans[(size_t) random.nextInt ((int) spans.size())];
+        const auto attribute = text.substr (span.start, span.end - span.start);
+        const auto valueStart = text.find ("=\"", span.start) + 2 - span.start;
+        const auto valueLength = attribute.size() - 1 - valueStart;
+
+        switch (random.nextInt (7))
+        {
+            case 0: // another value
+                text.replace (span.start + valueStart, valueLength, pick (values));
+                break;
+            case 1: // text inside the value
+                text.insert (span.start + valueStart + (size_t) random.nextInt ((int) valueLength + 1), pick (values));
+                break;
+            case 2: // two attributes swapped
+                if (span.start < other.start)
+                {
+                    const auto second = text.substr (other.start, other.end - other.start);
+                    text.replace (other.start, other.end - other.start, attribute);
+                    text.replace (span.start, span.end - span.start, second);
+                }
+                break;
+            case 3: // the same name again, before or after, with another value
+            {
+                auto copy = attribute;
+                copy.replace (valueStart, valueLength, pick (values));
+                text.insert (random.nextBool() ? other.start : other.end, copy);
+                break;
+            }
+            case 4: // other white space around the name, the equals sign or the value
+            {
+                const size_t at[] = { span.start, span.start + 1, span.start + valueStart - 2,
+                                      span.start + valueStart - 1 };
+                const auto where = pick (at);
+                text.replace (where, where == span.start ? 1 : 0, pick (spaces));
+                break;
+            }
+            case 5: // single quotes, or a quote lost
+                if (random.nextBool())
+                {
+                    text[span.start + valueStart - 1] = '\'';
+                    text[span.end - 1] = '\'';
+                }
+                else
+                {
+                    text.erase (random.nextBool() ? span.end - 1 : span.start + valueStart - 1, 1);
+                }
+                break;
+            default: // left as written
+                break;
+        }
+    }
+
+    for (int edits = random.nextInt (3); --edits >= 0 && ! text.empty();)
+    {
+        const auto at = (size_t) random.nextInt ((int) text.size());
+        switch (random.nextInt (4))
+        {
+            case 0: text[at] = random.nextBool() ? pick (interestingBytes) : (char) random.nextInt (256); break;
+            case 1: text.insert (at, pick (splices)); break;
+            case 2: text.erase (at, (size_t) random.nextInt (12)); break;
+            default: text.resize (at); break;
+        }
+    }
+
+    return text;
+}
+} // namespace
+
+TEST (PresetFileFormat, MutatedFilesReadAsTheGeneralParserReadsThem)
+{
+    // Real files, mutated: the direct reading must either give exactly the general parser's
+    // record (every float bit for bit, never a non-finite one) or leave the file to it.
+    std::vector<std::string> originals;
+    auto addOriginal = [&originals] (const juce::MemoryBlock& bytes)
+    { originals.emplace_back ((const char*) bytes.getData(), bytes.getSize()); };
+
+    PresetLibrary library { juce::File() };
+    library.buildFactoryPresets();
+    for (size_t i = 0; i < library.factoryPresets.size(); i += 24)
+        addOriginal (PresetFile::documentBytes (library.factoryPresets[i]));
+
+    juce::Random random (5150);
+    for (int i = 0; i < 3; ++i)
+        addOriginal (PresetFile::documentBytes (randomRecord (random)));
+
+    juce::MemoryBlock dataFile;
+    ASSERT_TRUE (juce::File (NIMBREL_TEST_DATA_DIR).getChildFile ("DefaultPreset.qvpreset").loadFileAsData (dataFile));
+    addOriginal (dataFile);
+
+    int readByBoth = 0;
+    for (int iteration = 0; iteration < 4000; ++iteration)
+    {
+        const auto text = mutated (originals[(size_t) iteration % originals.size()], random);
+        const juce::MemoryBlock bytes (text.data(), text.size());
+        const juce::File file ("/nowhere/Named By File.qvpreset");
+
+        const auto direct = PresetFile::presetFromFileContent (file.getFileName(), bytes.getData(), bytes.getSize());
+        const auto parsed = readThroughTheParser (bytes, file);
+
+        ASSERT_EQ (direct.has_value(), parsed.has_value()) << "iteration " << iteration << ":\n" << text;
+        if (! direct)
+            continue;
+
+        ++readByBoth;
+        ASSERT_EQ (differences (*parsed, *direct), "") << "iteration " << iteration << ":\n" << text;
+
+        auto finite = [] (auto x) {
+            if constexpr (std::is_same_v<decltype (x), float>)
+                return std::isfinite (x);
+            else
+                return true;
+        };
+#define NIMBREL_EXPECT_FINITE(kind, key) ASSERT_TRUE (finite (direct->key)) << #key << ", iteration " << iteration;
+        NIMBREL_PRESET_SETTINGS (NIMBREL_EXPECT_FINITE)
+#undef NIMBREL_EXPECT_FINITE
+    }
+
+    // Most mutations keep a readable file, so both readings are compared, not only refusals.
+    EXPECT_GT (readByBoth, 1000);
 }
 
 TEST (PresetFileFormat, DecimalsReadExactlyAsJuceReadsThem)

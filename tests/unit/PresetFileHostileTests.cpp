@@ -198,6 +198,20 @@ TEST_F (HostilePresetFile, BinaryGarbageAndBrokenTextAreRefused)
     const char withNul[] = "<NIMBREL_PRESET name=\"a\"/>\0<!-- after the NUL -->";
     EXPECT_FALSE (PresetFile::readPresetFile (writeBytes ("nul.qvpreset", withNul, sizeof (withNul) - 1)).has_value());
 
+    // A character in more bytes than it needs (a NUL, a quote, an ampersand) would read as
+    // that character once decoded, but not to a reader of the bytes.
+    for (const auto* overlong : { "\xc0\x80", "\xc0\xa2", "\xe0\x80\xa6", "\xf0\x80\x80\xa2", "\xc1\xbf" })
+    {
+        const auto text = std::string ("<NIMBREL_PRESET name=\"a") + overlong + "b\" cutoff=\"100\"/>";
+        const auto file = writeBytes ("overlong.qvpreset", text.data(), text.size());
+        EXPECT_FALSE (PresetFile::readPresetFile (file).has_value()) << text;
+        EXPECT_FALSE (SafeFileIo::decodeUtf8 (text.data(), text.size()).has_value()) << text;
+    }
+
+    // The shortest forms at the edges of each length are read.
+    const char edges[] = "<NIMBREL_PRESET name=\"\xc2\x80\xe0\xa0\x80\xf0\x90\x80\x80\xf4\x8f\xbf\xbf\"/>";
+    EXPECT_TRUE (PresetFile::readPresetFile (writeBytes ("edges.qvpreset", edges, sizeof (edges) - 1)).has_value());
+
     // A byte-order mark is allowed.
     const char withBom[] = "\xef\xbb\xbf<NIMBREL_PRESET name=\"Bom\"/>";
     const auto bom = PresetFile::readPresetFile (writeBytes ("bom.qvpreset", withBom, sizeof (withBom) - 1));

@@ -369,6 +369,16 @@ TEST_F (StateFuzz, InjectedValuesKeepEveryParameterFiniteAndInRange)
             EXPECT_FLOAT_EQ (processor.parameters.getRawParameterValue ("cutoff")->load(), 1234.0f) << what;
         }
     }
+
+    // Exponents too long for JUCE's reader, which the parameter would read again: refused too.
+    for (const auto* value : { "1e4005960461", "-1e-99999999999", "0e99999999999" })
+    {
+        scramble();
+        const auto before = processor.parameters.getRawParameterValue ("drift")->load();
+        if (! feed (makeBlock (withValue ("drift", value)), value))
+            return;
+        EXPECT_EQ (processor.parameters.getRawParameterValue ("drift")->load(), before) << value;
+    }
 }
 
 TEST_F (StateFuzz, HostileDocumentsAreRefusedOrContained)

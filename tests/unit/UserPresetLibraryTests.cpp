@@ -19,30 +19,6 @@ juce::File expectedPresetFolder (const ScopedTempHome& home)
     return home.getFolder().getChildFile (".config/Kestrune Audio/Nimbrel/Presets");
 }
 
-/** Sets an environment variable for its lifetime. */
-class ScopedEnvironment
-{
-public:
-    ScopedEnvironment (const char* variableName, const char* value) : name (variableName)
-    {
-        if (const char* old = std::getenv (name))
-            previous = std::make_unique<std::string> (old);
-        ::setenv (name, value, 1);
-    }
-
-    ~ScopedEnvironment()
-    {
-        if (previous != nullptr)
-            ::setenv (name, previous->c_str(), 1);
-        else
-            ::unsetenv (name);
-    }
-
-private:
-    const char* name;
-    std::unique_ptr<std::string> previous;
-};
-
 juce::StringArray sortedUserPresetNames (const PresetLibrary& library)
 {
     juce::StringArray names;
@@ -100,7 +76,7 @@ TEST (UserPresetLibrary, UnusableHomeMeansNoPresetsFolderAndCreatesNothing)
     for (const auto* unusable : { "", "relhome", "relhome/sub", "./here", "../up", "~", "~/x" })
     {
         SCOPED_TRACE (std::string ("HOME=") + unusable);
-        ScopedEnvironment unusableHome ("HOME", unusable);
+        ScopedEnvironmentVariable unusableHome ("HOME", unusable);
         EXPECT_EQ (NimbrelAudioProcessor::getPresetFolder(), juce::File());
         EXPECT_EQ (PresetLibrary (NimbrelAudioProcessor::getPresetFolder()).getFavouritesFile(), juce::File());
 
