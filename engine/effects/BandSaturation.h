@@ -1,5 +1,6 @@
 #pragma once
 
+#include "engine/FastMath.h"
 #include "engine/SampleRateScale.h"
 
 #include <juce_core/juce_core.h>
@@ -29,6 +30,8 @@ inline float processBandSaturationSample (float x, float& low, float& mid, BandS
     low = low + (x - low) * k.low;
     mid = mid + (x - low - mid) * k.mid;
     const auto high = x - low - mid;
-    return 0.34f * (0.98f * std::tanh (1.12f * low) + 0.96f * std::tanh (1.34f * mid) + 0.84f * std::tanh (1.54f * high))
+    // fastTanh: six a sample on the stereo output, where the library's tanhf cost more than the
+    // band filters themselves.
+    return 0.34f * (0.98f * fastTanh (1.12f * low) + 0.96f * fastTanh (1.34f * mid) + 0.84f * fastTanh (1.54f * high))
            + 0.66f * x;
 }

@@ -1,5 +1,6 @@
 #include "engine/effects/EffectsChain.h"
 
+#include "engine/FastMath.h"
 #include "engine/effects/BandSaturation.h"
 #include "engine/effects/EffectMix.h"
 
@@ -113,13 +114,13 @@ void EffectsChain::processDelayStage (juce::AudioBuffer<float>& buffer, int numS
 
         // Each line is read before it is written, so an echo comes exactly D samples later.
         const auto dL = delayLeft.popSample (0);
-        delayLeft.pushSample (0, std::tanh (feedback * dL + xL + 0.1f * xR));
+        delayLeft.pushSample (0, fastTanh (feedback * dL + xL + 0.1f * xR));
         left[i] = xL + mix * dL;
 
         if (right != nullptr)
         {
             const auto dR = delayRight.popSample (0);
-            delayRight.pushSample (0, std::tanh (feedback * dR + xR + 0.1f * xL));
+            delayRight.pushSample (0, fastTanh (feedback * dR + xR + 0.1f * xL));
             right[i] = xR + mix * dR;
         }
     }

@@ -7,6 +7,8 @@
 
 #include "engine/simd/LaneArch.h"
 
+#include <cstring>
+
 namespace
 {
 /** sin and cos of an angle in radians, |x| up to 100 (phases, their small multiples and
@@ -65,22 +67,31 @@ inline Floats laneExpSmall (Floats x) noexcept
 }
 
 /** tanh of any value; saturates to ±1 and passes NaN. Below 0.625 its odd series, above it
-    1 - 2 / (e^{2|x|} + 1), as the library's tanh, without its branches per call. */
+    1 - 2 / (e^{2|x|} + 1), as the library's tanh, without its branches per call. Where every
+    lane takes the same side (most calls: a register of voices moves together), only that
+    side is worked out. */
 inline Floats laneTanh (Floats x) noexcept
 {
     const auto ax = xsimd::abs (x);
+    const auto near = ax < Floats (0.625f); // false for NaN
     const auto x2 = x * x;
-    const auto series = x + x * x2 *
-                                (Floats (-3.33332819422e-1f) +
-                                 x2 * (Floats (1.33314422036e-1f) +
-                                       x2 * (Floats (-5.37397155531e-2f) +
-                                             x2 * (Floats (2.06390887954e-2f) + x2 * Floats (-5.70498872745e-3f)))));
+    const auto series = [&]
+    {
+        return x + x * x2 *
+                       (Floats (-3.33332819422e-1f) +
+                        x2 * (Floats (1.33314422036e-1f) +
+                              x2 * (Floats (-5.37397155531e-2f) +
+                                    x2 * (Floats (2.06390887954e-2f) + x2 * Floats (-5.70498872745e-3f)))));
+    };
+
+    if (xsimd::all (near))
+        return series();
 
     // From |x| = 10 on the result rounds to exactly 1; the limit keeps e^{2|x|} finite.
     const auto e = laneExpSmall (xsimd::min (ax + ax, Floats (20.0f)));
     const auto far = Floats (1.0f) - Floats (2.0f) / (e + Floats (1.0f));
     const auto signedFar = xsimd::select (x < Floats (0.0f), -far, far);
-    const auto result = xsimd::select (ax < Floats (0.625f), series, signedFar);
+    const auto result = xsimd::none (near) ? signedFar : xsimd::select (near, series(), signedFar);
     return xsimd::select (xsimd::isnan (x), x, result); // NaN passes
 }
 
@@ -97,9 +108,15 @@ inline Floats laneExp (Floats x) noexcept
 inline Floats laneTan (Floats x) noexcept
 {
     const auto reflected = x > Floats (0.78539816339744831f);
-    const auto y = xsimd::select (reflected, (Floats (1.57079637050628662f) - x) + Floats (-4.37113900018624283e-8f), x);
+    const auto y =
+        xsimd::select (reflected, (Floats (1.57079637050628662f) - x) + Floats (-4.37113900018624283e-8f), x);
     const auto z = y * y;
-    const auto t = y + y * z * (Floats (3.33331568548e-1f) + z * (Floats (1.33387994085e-1f) + z * (Floats (5.34112807005e-2f) + z * (Floats (2.44301354525e-2f) + z * (Floats (3.11992232697e-3f) + z * Floats (9.38540185543e-3f))))));
+    const auto t = y + y * z *
+                           (Floats (3.33331568548e-1f) +
+                            z * (Floats (1.33387994085e-1f) +
+                                 z * (Floats (5.34112807005e-2f) +
+                                      z * (Floats (2.44301354525e-2f) +
+                                           z * (Floats (3.11992232697e-3f) + z * Floats (9.38540185543e-3f))))));
     return xsimd::select (reflected, Floats (1.0f) / t, t);
 }
 
@@ -109,12 +126,45 @@ inline Floats lanePow (Floats x, Floats y) noexcept
     return xsimd::select (x > Floats (0.0f), xsimd::exp (y * xsimd::log (x)), Floats (0.0f));
 }
 
+/** 2^x in double for |x| up to 16: the library's own reduction, polynomial and rational
+    finish (so the same values to the bit), but the rounding to an integer by adding and
+    taking away 1.5 × 2^52 and the scaling by 2^k from that sum's bits. The library goes
+    through a conversion to 64-bit integers there, which SSE2 and AVX2 do not have. */
+inline Doubles laneExp2Double (Doubles a) noexcept
+{
+    using Longs = xsimd::batch<std::int64_t, LaneArch>;
+    const Doubles shifter (6755399441055744.0);
+    const auto shifted = a + shifter;
+    const auto k = shifted - shifter; // a rounded to the nearest integer, halves to even
+    const auto x = (a - k) * xsimd::constants::log_2<Doubles>();
+    const auto t = x * x;
+    const auto coefficient = [] (std::uint64_t bits)
+    {
+        double value;
+        std::memcpy (&value, &bits, sizeof value);
+        return Doubles (value);
+    };
+    const auto p = xsimd::fma (
+        t,
+        xsimd::fma (
+            t,
+            xsimd::fma (t, xsimd::fma (t, coefficient (0x3e66376972bea4d0ull), coefficient (0xbebbbd41c5d26bf1ull)),
+                        coefficient (0x3f11566aaf25de2cull)),
+            coefficient (0xbf66c16c16bebd93ull)),
+        coefficient (0x3fc555555555553eull));
+    const auto c = xsimd::fnma (t, p, x);
+    const auto power = Doubles (1.0) + x + x * c / (Doubles (2.0) - c);
+    const auto exponent = (xsimd::bitwise_cast<Longs> (shifted) - xsimd::bitwise_cast<Longs> (shifter) + Longs (1023))
+                          << 52;
+    return power * xsimd::bitwise_cast<Doubles> (exponent);
+}
+
 /** 2^x rounded to float from a double-precision power, |x| up to 16. Where the result steps
     a phase, its rounding must be the C library's (rounded from double): an error of even half
     a unit, always the same way, would make the phase run away from the reference. */
 inline Floats laneExp2Rounded (Floats x) noexcept
 {
     const auto wide = toDoubles (x);
-    return toFloats (xsimd::exp2 (wide.low), xsimd::exp2 (wide.high));
+    return toFloats (laneExp2Double (wide.low), laneExp2Double (wide.high));
 }
 } // namespace

@@ -16,6 +16,9 @@
 namespace
 {
 constexpr double laneTwoPi = 6.283185307179586476925286766559;
+/** Phases turn into cycles by this product rather than a division: within a unit in the last
+    place of the double, far below what the float results can show. */
+constexpr double laneCyclesPerRadian = 1.0 / laneTwoPi;
 constexpr double lanePi = 3.1415926535897932384626433832795;
 constexpr float lanePiFloat = 3.14159265358979f;
 
@@ -170,7 +173,7 @@ inline Floats asFloats (const DoubleLanes& phase) noexcept
 /** triangleShape: -1 at phase 0, +1 at π. */
 inline Floats triangleLanes (const DoubleLanes& phase) noexcept
 {
-    const auto cycles = phase / broadcast (laneTwoPi);
+    const auto cycles = phase * broadcast (laneCyclesPerRadian);
     const auto fraction = toFloats (cycles - floorLanes (cycles));
     return Floats (1.0f) - Floats (4.0f) * xsimd::abs (fraction - Floats (0.5f));
 }
@@ -274,7 +277,7 @@ inline Floats shapeLanes (int shape, const DoubleLanes& phase, Floats a, float b
         default:
         {
             // sin θ from the half angle that the soft saw reads anyway.
-            const auto half = toFloats (phase / broadcast (2.0));
+            const auto half = toFloats (phase * broadcast (0.5));
             Floats halfSin, halfCos;
             laneSinCos (half, halfSin, halfCos);
             return laneTanh (Floats (0.16f) * triangleLanes (phase * broadcast (2.0)) +

@@ -262,7 +262,6 @@ struct LaneChunk
     alignas (64) float noise[laneChunkLength][laneVoiceCount]; // the noise and the hiss, drawn in voice order
     alignas (64) float hiss[laneChunkLength][laneVoiceCount];
     alignas (64) float sounding[laneChunkLength][laneVoiceCount]; // 1 where the voice adds to the sample
-    bool drawsNoise[laneChunkLength][laneVoiceCount];             // active when the sample starts
 };
 
 /** The lanes' share of each sample: per voice, what it adds to the left and right sums. */

@@ -238,7 +238,7 @@ inline Floats LaneGroupRenderer::copyValues (int waveIndex, const DoubleLanes& p
 {
     if (c.orvastMode)
     {
-        const auto e = toFloats (phase / broadcast (laneTwoPi));
+        const auto e = toFloats (phase * broadcast (laneCyclesPerRadian));
 
         switch (waveIndex)
         {

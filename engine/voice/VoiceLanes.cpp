@@ -71,12 +71,16 @@ struct SlowLfoRotations
     }
 };
 
-/** sin and cos of |x| up to 0.1 by their series, exact in double precision. */
+/** sin and cos of |x| up to 0.1 by their series, to double precision (the terms scaled by
+    products, not divided: this runs every sample, and the results are used as floats). */
 void smallSinCos (double x, double& sine, double& cosine) noexcept
 {
     const auto x2 = x * x;
-    sine = x * (1.0 - x2 / 6.0 * (1.0 - x2 / 20.0 * (1.0 - x2 / 42.0 * (1.0 - x2 / 72.0))));
-    cosine = 1.0 - x2 / 2.0 * (1.0 - x2 / 12.0 * (1.0 - x2 / 30.0 * (1.0 - x2 / 56.0 * (1.0 - x2 / 90.0))));
+    sine = x *
+           (1.0 - x2 * (1.0 / 6.0) * (1.0 - x2 * (1.0 / 20.0) * (1.0 - x2 * (1.0 / 42.0) * (1.0 - x2 * (1.0 / 72.0)))));
+    cosine = 1.0 - x2 * 0.5 *
+                       (1.0 - x2 * (1.0 / 12.0) *
+                                  (1.0 - x2 * (1.0 / 30.0) * (1.0 - x2 * (1.0 / 56.0) * (1.0 - x2 * (1.0 / 90.0)))));
 }
 
 int typeIndex (VoiceFilter::Type type) noexcept
@@ -845,62 +849,17 @@ void VoiceLanes::render (juce::AudioBuffer<float>& view, const PresetRecord& pat
             }
         }
 
-        // Each voice's envelopes, amplitude and end through the chunk: they decide which
-        // voices draw noise in which sample, and nothing of the other voices reaches them.
+        // Each voice's envelopes, amplitude and end, then its draws from the one noise stream:
+        // in every sample each voice that is active when the sample starts takes its noise,
+        // then its hiss, in voice order. The envelopes are each voice's own; taking them
+        // sample by sample beside the draws lets the processor overlap both, where the
+        // stream's filter is one long chain. The stream is a copy, whose state the compiler
+        // can keep in registers between the table's stores.
         std::fill (std::begin (st.anySounding), std::end (st.anySounding), false);
-
-        for (int lane = 0; lane < usedLanes; ++lane)
-        {
-            const auto l = (size_t) lane;
-            auto* voice = lane < numLanes ? &pool.voices[(size_t) st.laneVoice[lane]] : nullptr;
-
-            for (int row = 0; row < rows; ++row)
-            {
-                if (voice == nullptr || !st.alive[lane])
-                {
-                    k.amp[row][l] = k.env2[row][l] = k.env3[row][l] = k.level[row][l] = 0.0f;
-                    k.sounding[row][l] = 0.0f;
-                    k.drawsNoise[row][l] = false;
-                    continue;
-                }
-
-                k.drawsNoise[row][l] = true;
-                const auto ampValue = voice->ampEnvelope.getNextSample();
-                k.amp[row][l] = ampValue;
-                k.env2[row][l] = voice->env2.getNextSample();
-                k.env3[row][l] = voice->env3.getNextSample();
-
-                const auto target = (patch.velocityToAmp * voice->velocity + 1.0f - patch.velocityToAmp) * ampValue;
-                voice->level += (target - voice->level) * (target > voice->level ? c.levelRise : c.levelFall);
-                voice->level = clamp01 (voice->level);
-                k.level[row][l] = voice->level;
-
-                if (voice->level > 0.0008f || voice->ampEnvelope.isActive())
-                    st.anySounding[row] = true;
-
-                if (!voice->gate && voice->level < 0.00035f && ampValue < 0.00025f)
-                {
-                    // Retired before it adds anything to this sample (it has drawn its noise).
-                    voice->reset();
-                    st.alive[lane] = false;
-                    k.sounding[row][l] = 0.0f;
-                    continue;
-                }
-
-                k.sounding[row][l] = 1.0f;
-
-                if (!voice->ampEnvelope.isActive() && !voice->env2.isActive() && std::abs (voice->level) < 0.0005f)
-                {
-                    voice->reset();
-                    st.alive[lane] = false;
-                }
-            }
-        }
-
-        // The one noise stream: in every sample each sounding voice takes its noise, then its
-        // hiss, in voice order. On a copy, whose state the compiler can keep in registers
-        // between the table's stores.
         auto stream = noise;
+        const auto velocityToAmp = patch.velocityToAmp;
+        const auto drawNoise = !c.economy;
+        const auto hissOn = gates.hissOn;
 
         for (int row = 0; row < rows; ++row)
         {
@@ -908,14 +867,47 @@ void VoiceLanes::render (juce::AudioBuffer<float>& view, const PresetRecord& pat
             {
                 const auto l = (size_t) lane;
 
-                if (!k.drawsNoise[row][l])
+                if (lane >= numLanes || !st.alive[lane])
                 {
+                    k.amp[row][l] = k.env2[row][l] = k.env3[row][l] = k.level[row][l] = 0.0f;
+                    k.sounding[row][l] = 0.0f;
                     k.noise[row][l] = k.hiss[row][l] = 0.0f;
                     continue;
                 }
 
-                k.noise[row][l] = c.economy ? 0.0f : stream.nextNoiseSample (patch);
-                k.hiss[row][l] = gates.hissOn ? stream.renderHissLayer (gates) : 0.0f;
+                auto& voice = pool.voices[(size_t) st.laneVoice[lane]];
+                const auto ampValue = voice.ampEnvelope.getNextSample();
+                k.amp[row][l] = ampValue;
+                k.env2[row][l] = voice.env2.getNextSample();
+                k.env3[row][l] = voice.env3.getNextSample();
+
+                k.noise[row][l] = drawNoise ? stream.nextNoiseSample (patch) : 0.0f;
+                k.hiss[row][l] = hissOn ? stream.renderHissLayer (gates) : 0.0f;
+
+                const auto target = (velocityToAmp * voice.velocity + 1.0f - velocityToAmp) * ampValue;
+                voice.level += (target - voice.level) * (target > voice.level ? c.levelRise : c.levelFall);
+                voice.level = clamp01 (voice.level);
+                k.level[row][l] = voice.level;
+
+                if (voice.level > 0.0008f || voice.ampEnvelope.isActive())
+                    st.anySounding[row] = true;
+
+                if (!voice.gate && voice.level < 0.00035f && ampValue < 0.00025f)
+                {
+                    // Retired before it adds anything to this sample (it has drawn its noise).
+                    voice.reset();
+                    st.alive[lane] = false;
+                    k.sounding[row][l] = 0.0f;
+                    continue;
+                }
+
+                k.sounding[row][l] = 1.0f;
+
+                if (!voice.ampEnvelope.isActive() && !voice.env2.isActive() && std::abs (voice.level) < 0.0005f)
+                {
+                    voice.reset();
+                    st.alive[lane] = false;
+                }
             }
         }
 
