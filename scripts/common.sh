@@ -27,8 +27,14 @@ NIMBREL_WINDOWS_PACKAGES=(
     dpkg-dev wine wine64 libimage-exiftool-perl
 )
 
+# Every step's log line gives the time since the first script started (build-windows.sh, run
+# from test.sh, continues test.sh's clock).
+NIMBREL_STARTED="${NIMBREL_STARTED:-$(date +%s)}"
+export NIMBREL_STARTED
+
 log() {
-    printf '\n==> [%d:%02d] %s\n' $((SECONDS / 60)) $((SECONDS % 60)) "$*"
+    local elapsed=$(($(date +%s) - NIMBREL_STARTED))
+    printf '\n==> [%d:%02d] %s\n' $((elapsed / 60)) $((elapsed % 60)) "$*"
 }
 
 # install_packages [packages...]: the build packages when none is named.
