@@ -372,6 +372,78 @@ bool runsCopyMajor (const LaneStretchConstants& k, int numLanes, int groupLanes)
 //==============================================================================
 namespace
 {
+/** Every field a voice keeps that the lanes carry from one stretch to the next, handed to
+    `move` as (lane field, voice field): loading and storing take one list, so that neither
+    can forget a field the other carries. */
+template <typename LaneState, typename Voice, typename Move>
+void transferVoiceState (LaneState& s, Voice& voice, bool copyMajor, int lane, Move&& move) noexcept
+{
+    const auto l = (size_t) lane;
+
+    for (int j = 0; j < laneUnisonCount; ++j)
+    {
+        const auto slot = (size_t) oscillatorSlot (copyMajor, j, lane);
+        move (s.osc1Phase[slot], voice.osc1Phases[(size_t) j]);
+        move (s.osc1Increment[slot], voice.osc1Increments[(size_t) j]);
+        move (s.osc2Phase[slot], voice.osc2Phases[(size_t) j]);
+        move (s.osc2Increment[slot], voice.osc2Increments[(size_t) j]);
+    }
+
+    move (s.corePhase[l], voice.corePhase);
+    move (s.glowPhase[l], voice.glowPhase);
+    move (s.harmonicPhase[l], voice.harmonicPhase);
+    move (s.subPhase[l], voice.subPhase);
+    move (s.wavetablePhase[l], voice.wavetablePhase);
+    move (s.partialPhase[l], voice.partialPhase);
+    move (s.auraPhase[l], voice.auraPhase);
+    move (s.auraLfoPhase[l], voice.auraLfoPhase);
+
+    for (int i = 0; i < 3; ++i)
+        move (s.sinePhase[i][l], voice.sinePhases[(size_t) i]);
+
+    move (s.detunedPhase[l], voice.detunedPhase);
+    move (s.wobblePhase[l], voice.wobblePhase);
+    move (s.airNoisePhase[l], voice.airNoisePhase);
+    move (s.grainPosition[l], voice.grainPosition);
+    move (s.randomState[l], voice.randomState);
+    move (s.pulseWidth[l], voice.pulseWidth);
+    move (s.flutterNoise[l], voice.flutterNoise);
+
+    for (int i = 0; i < 2; ++i)
+    {
+        move (s.airTexture[i][l], voice.airTextureState[(size_t) i]);
+        move (s.airNoise[i][l], voice.airNoiseState[(size_t) i]);
+        move (s.airDrift[i][l], voice.airDriftState[(size_t) i]);
+        move (s.grainStart[i][l], voice.grainStarts[(size_t) i]);
+        move (s.grainMorph[i][l], voice.grainMorphs[(size_t) i]);
+    }
+
+    move (s.driftA[l], voice.driftA);
+    move (s.driftATarget[l], voice.driftATarget);
+    move (s.driftB[l], voice.driftB);
+    move (s.driftBTarget[l], voice.driftBTarget);
+    move (s.slowDrift[l], voice.slowDrift);
+    move (s.slowDriftTarget[l], voice.slowDriftTarget);
+    move (s.cutoff[l], voice.cutoff);
+    move (s.resonance[l], voice.resonance);
+    move (s.env2Follower[l], voice.env2Follower);
+    move (s.env3Follower[l], voice.env3Follower);
+    move (s.env3Smoothed[l], voice.env3Smoothed);
+    move (s.startRamp[l], voice.startRamp);
+    move (s.stealOffset[l], voice.stealOffset);
+    move (s.sideSignal[l], voice.sideSignal);
+    move (s.pan[l], voice.pan);
+    move (s.textureSum[l], voice.textureSum);
+    move (s.dcInput[l], voice.dcInput);
+    move (s.dcOutput[l], voice.dcOutput);
+
+    for (int i = 0; i < 4; ++i)
+        move (s.ladder[i][l], voice.ladderStages[(size_t) i]);
+
+    for (int i = 0; i < 5; ++i)
+        move (s.ripple[i][l], voice.rippleStates[(size_t) i]);
+}
+
 void loadVoice (VoiceLaneState& s, LaneVoiceConstants& v, int lane, const SynthVoice& voice, int voiceIndex,
                 const VoiceRenderConstants& c, const LaneStretchConstants& k, const MacroSnapshot& snapshot,
                 const PresetRecord& p, double sampleRate) noexcept
@@ -379,68 +451,8 @@ void loadVoice (VoiceLaneState& s, LaneVoiceConstants& v, int lane, const SynthV
     const auto l = (size_t) lane;
     s.frequency[l] = voice.frequency;
 
-    for (int j = 0; j < laneUnisonCount; ++j)
-    {
-        const auto slot = (size_t) oscillatorSlot (k.copyMajor, j, lane);
-        s.osc1Phase[slot] = voice.osc1Phases[(size_t) j];
-        s.osc1Increment[slot] = voice.osc1Increments[(size_t) j];
-        s.osc2Phase[slot] = voice.osc2Phases[(size_t) j];
-        s.osc2Increment[slot] = voice.osc2Increments[(size_t) j];
-    }
-
-    s.corePhase[l] = voice.corePhase;
-    s.glowPhase[l] = voice.glowPhase;
-    s.harmonicPhase[l] = voice.harmonicPhase;
-    s.subPhase[l] = voice.subPhase;
-    s.wavetablePhase[l] = voice.wavetablePhase;
-    s.partialPhase[l] = voice.partialPhase;
-    s.auraPhase[l] = voice.auraPhase;
-    s.auraLfoPhase[l] = voice.auraLfoPhase;
-
-    for (int i = 0; i < 3; ++i)
-        s.sinePhase[i][l] = voice.sinePhases[(size_t) i];
-
-    s.detunedPhase[l] = voice.detunedPhase;
-    s.wobblePhase[l] = voice.wobblePhase;
-    s.airNoisePhase[l] = voice.airNoisePhase;
-    s.grainPosition[l] = voice.grainPosition;
-    s.randomState[l] = voice.randomState;
-    s.pulseWidth[l] = voice.pulseWidth;
-    s.flutterNoise[l] = voice.flutterNoise;
-
-    for (int i = 0; i < 2; ++i)
-    {
-        s.airTexture[i][l] = voice.airTextureState[(size_t) i];
-        s.airNoise[i][l] = voice.airNoiseState[(size_t) i];
-        s.airDrift[i][l] = voice.airDriftState[(size_t) i];
-        s.grainStart[i][l] = voice.grainStarts[(size_t) i];
-        s.grainMorph[i][l] = voice.grainMorphs[(size_t) i];
-    }
-
-    s.driftA[l] = voice.driftA;
-    s.driftATarget[l] = voice.driftATarget;
-    s.driftB[l] = voice.driftB;
-    s.driftBTarget[l] = voice.driftBTarget;
-    s.slowDrift[l] = voice.slowDrift;
-    s.slowDriftTarget[l] = voice.slowDriftTarget;
-    s.cutoff[l] = voice.cutoff;
-    s.resonance[l] = voice.resonance;
-    s.env2Follower[l] = voice.env2Follower;
-    s.env3Follower[l] = voice.env3Follower;
-    s.env3Smoothed[l] = voice.env3Smoothed;
-    s.startRamp[l] = voice.startRamp;
-    s.stealOffset[l] = voice.stealOffset;
-    s.sideSignal[l] = voice.sideSignal;
-    s.pan[l] = voice.pan;
-    s.textureSum[l] = voice.textureSum;
-    s.dcInput[l] = voice.dcInput;
-    s.dcOutput[l] = voice.dcOutput;
-
-    for (int i = 0; i < 4; ++i)
-        s.ladder[i][l] = voice.ladderStages[(size_t) i];
-
-    for (int i = 0; i < 5; ++i)
-        s.ripple[i][l] = voice.rippleStates[(size_t) i];
+    transferVoiceState (s, voice, k.copyMajor, lane,
+                        [] (auto& laneValue, const auto& voiceValue) { laneValue = voiceValue; });
 
     const VoiceFilter* filters[]{&voice.filter1, &voice.filter2};
 
@@ -514,69 +526,8 @@ void loadVoice (VoiceLaneState& s, LaneVoiceConstants& v, int lane, const SynthV
 void storeVoice (const VoiceLaneState& s, bool copyMajor, int lane, SynthVoice& voice) noexcept
 {
     const auto l = (size_t) lane;
-
-    for (int j = 0; j < laneUnisonCount; ++j)
-    {
-        const auto slot = (size_t) oscillatorSlot (copyMajor, j, lane);
-        voice.osc1Phases[(size_t) j] = s.osc1Phase[slot];
-        voice.osc1Increments[(size_t) j] = s.osc1Increment[slot];
-        voice.osc2Phases[(size_t) j] = s.osc2Phase[slot];
-        voice.osc2Increments[(size_t) j] = s.osc2Increment[slot];
-    }
-
-    voice.corePhase = s.corePhase[l];
-    voice.glowPhase = s.glowPhase[l];
-    voice.harmonicPhase = s.harmonicPhase[l];
-    voice.subPhase = s.subPhase[l];
-    voice.wavetablePhase = s.wavetablePhase[l];
-    voice.partialPhase = s.partialPhase[l];
-    voice.auraPhase = s.auraPhase[l];
-    voice.auraLfoPhase = s.auraLfoPhase[l];
-
-    for (int i = 0; i < 3; ++i)
-        voice.sinePhases[(size_t) i] = s.sinePhase[i][l];
-
-    voice.detunedPhase = s.detunedPhase[l];
-    voice.wobblePhase = s.wobblePhase[l];
-    voice.airNoisePhase = s.airNoisePhase[l];
-    voice.grainPosition = s.grainPosition[l];
-    voice.randomState = s.randomState[l];
-    voice.pulseWidth = s.pulseWidth[l];
-    voice.flutterNoise = s.flutterNoise[l];
-
-    for (int i = 0; i < 2; ++i)
-    {
-        voice.airTextureState[(size_t) i] = s.airTexture[i][l];
-        voice.airNoiseState[(size_t) i] = s.airNoise[i][l];
-        voice.airDriftState[(size_t) i] = s.airDrift[i][l];
-        voice.grainStarts[(size_t) i] = s.grainStart[i][l];
-        voice.grainMorphs[(size_t) i] = s.grainMorph[i][l];
-    }
-
-    voice.driftA = s.driftA[l];
-    voice.driftATarget = s.driftATarget[l];
-    voice.driftB = s.driftB[l];
-    voice.driftBTarget = s.driftBTarget[l];
-    voice.slowDrift = s.slowDrift[l];
-    voice.slowDriftTarget = s.slowDriftTarget[l];
-    voice.cutoff = s.cutoff[l];
-    voice.resonance = s.resonance[l];
-    voice.env2Follower = s.env2Follower[l];
-    voice.env3Follower = s.env3Follower[l];
-    voice.env3Smoothed = s.env3Smoothed[l];
-    voice.startRamp = s.startRamp[l];
-    voice.stealOffset = s.stealOffset[l];
-    voice.sideSignal = s.sideSignal[l];
-    voice.pan = s.pan[l];
-    voice.textureSum = s.textureSum[l];
-    voice.dcInput = s.dcInput[l];
-    voice.dcOutput = s.dcOutput[l];
-
-    for (int i = 0; i < 4; ++i)
-        voice.ladderStages[(size_t) i] = s.ladder[i][l];
-
-    for (int i = 0; i < 5; ++i)
-        voice.rippleStates[(size_t) i] = s.ripple[i][l];
+    transferVoiceState (s, voice, copyMajor, lane,
+                        [] (const auto& laneValue, auto& voiceValue) { voiceValue = laneValue; });
 
     VoiceFilter* filters[]{&voice.filter1, &voice.filter2};
     const VoiceFilter::Type types[]{VoiceFilter::Type::lowpass, VoiceFilter::Type::bandpass,
