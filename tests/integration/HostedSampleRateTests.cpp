@@ -142,9 +142,9 @@ protected:
             return {};
 
         // What is left out: the glints and the random modulators, which fall and wander
-        // differently at every rate, and JUCE's chorus
-        // and reverb, whose comb-like responses to a held tone move by a few dB from one
-        // rate to the next in single bands (their delays are whole samples).
+        // differently at every rate, and JUCE's chorus and reverb, whose comb-like responses
+        // to a held tone move by a few dB from one rate to the next in single bands (their
+        // delays are whole samples).
         for (const auto* name : { "Sparkle Amount", "RND1 Depth", "RND2 Depth", "RND3 Depth", "Chorus", "Reverb" })
             HostBench::findParameter (*plugin, name)->setValueNotifyingHost (0.0f);
 
