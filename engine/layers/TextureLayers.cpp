@@ -1,6 +1,7 @@
 #include "engine/layers/TextureLayers.h"
 
 #include "engine/FastMath.h"
+#include "engine/layers/AuraCharacters.h"
 #include "engine/Phase.h"
 #include "engine/modulators/UnitShaping.h"
 #include "engine/noise/Xorshift.h"
@@ -246,16 +247,10 @@ float renderAuraLayer (SynthVoice& voice, const TextureContext& context) noexcep
     const auto f = 0.5f * sinf (0.9 * (double) voice.slowDrift + voice.auraLfoPhase) + 0.5f;
     const auto m = (0.22f * f + 0.1f + 0.08f * s.drift + 0.12f * context.slowLfoOut) * clamp01 (patch.auraMorph);
 
-    int auraShape = 0, coreShape = 4;
-    float auraRatio = 1.0f, coreRatio = 2.0f;
-
-    switch (juce::jlimit (0, 3, patch.auraCharacter))
-    {
-        case 0:  auraShape = 0; auraRatio = 1.0f + 0.12f * m;  coreShape = 4; coreRatio = 2.0f + 0.3f * m;   break;
-        case 1:  auraShape = 1; auraRatio = 0.5f + 0.08f * m;  coreShape = 2; coreRatio = 1.0f + 0.1f * m;   break;
-        case 2:  auraShape = 4; auraRatio = 2.0f + 0.26f * m;  coreShape = 0; coreRatio = 1.25f + 0.18f * m; break;
-        default: auraShape = 2; auraRatio = 2.0f + 0.16f * m;  coreShape = 1; coreRatio = 1.5f + 0.22f * m;  break;
-    }
+    const auto& character = auraCharacterFor (patch.auraCharacter);
+    const auto auraShape = character.auraShape, coreShape = character.coreShape;
+    const auto auraRatio = character.auraBase + character.auraSlope * m;
+    const auto coreRatio = character.coreBase + character.coreSlope * m;
 
     advanceByFrequency (voice.corePhase, coreRatio * voice.frequency, context.sampleRate);
     advanceByFrequency (voice.auraPhase, auraRatio * voice.frequency, context.sampleRate);

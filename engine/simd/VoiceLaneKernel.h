@@ -9,6 +9,7 @@
     Only the lane kernels include this (see LaneArch.h).
 */
 
+#include "engine/layers/AuraCharacters.h"
 #include "engine/simd/LaneShapes.h"
 
 namespace
@@ -698,36 +699,10 @@ inline Floats LaneGroupRenderer::renderTextureLayers (int row, Floats e) noexcep
         const auto m = (Floats (0.22f) * f + Floats (0.1f) + Floats (0.08f * c.drift) + Floats (0.12f * slow)) *
                        Floats (c.auraMorph);
 
-        int auraShape, coreShape;
-        Floats auraRatio, coreRatio;
-
-        switch (c.auraCharacter)
-        {
-            case 0:
-                auraShape = 0;
-                auraRatio = Floats (1.0f) + Floats (0.12f) * m;
-                coreShape = 4;
-                coreRatio = Floats (2.0f) + Floats (0.3f) * m;
-                break;
-            case 1:
-                auraShape = 1;
-                auraRatio = Floats (0.5f) + Floats (0.08f) * m;
-                coreShape = 2;
-                coreRatio = Floats (1.0f) + Floats (0.1f) * m;
-                break;
-            case 2:
-                auraShape = 4;
-                auraRatio = Floats (2.0f) + Floats (0.26f) * m;
-                coreShape = 0;
-                coreRatio = Floats (1.25f) + Floats (0.18f) * m;
-                break;
-            default:
-                auraShape = 2;
-                auraRatio = Floats (2.0f) + Floats (0.16f) * m;
-                coreShape = 1;
-                coreRatio = Floats (1.5f) + Floats (0.22f) * m;
-                break;
-        }
+        const auto& character = auraCharacterFor (c.auraCharacter);
+        const auto auraShape = character.auraShape, coreShape = character.coreShape;
+        const auto auraRatio = Floats (character.auraBase) + Floats (character.auraSlope) * m;
+        const auto coreRatio = Floats (character.coreBase) + Floats (character.coreSlope) * m;
 
         auto corePhase = voiceDouble (s.corePhase), auraPhase = voiceDouble (s.auraPhase);
         advanceLanes (corePhase, selectLanes (on, toDoubles (coreRatio) * frequency * phaseScale, broadcast (0.0)));
