@@ -77,6 +77,12 @@ inline Floats toFloats (Doubles low, Doubles high) noexcept
 #endif
 }
 
+/** The sum of a register's lanes. */
+inline float reduceLanes (Floats x) noexcept
+{
+    return xsimd::hadd (x);
+}
+
 inline Floats toFloats (const DoubleLanes& x) noexcept
 {
     return toFloats (x.low, x.high);

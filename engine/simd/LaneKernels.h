@@ -28,6 +28,10 @@ struct LaneKernels
         functions. count need not be a multiple of the lane count. */
     void (*evaluateMath) (LaneMathFunction function, const float* x, const float* y, float* out, int count) noexcept;
 
+    /** out[i] = the sum of registers[i * floatLanes] to registers[i * floatLanes + floatLanes - 1]
+        for i < floatLanes: the sum across a voice's copies, as the renderer takes it. */
+    void (*sumEachRegister) (const float* registers, float* out) noexcept;
+
     /** Renders one chunk of a stretch for every lane (engine/simd/VoiceLaneKernel.h). */
     void (*renderVoices) (const LaneRenderJob& job) noexcept;
 };

@@ -11,6 +11,7 @@
 
 #include "engine/layers/AuraCharacters.h"
 #include "engine/simd/LaneShapes.h"
+#include "engine/simd/LaneSums.h"
 
 namespace
 {
@@ -370,7 +371,7 @@ inline Floats LaneGroupRenderer::renderCopies (int oscillator, float widthTarget
         }
     }
 
-    return xsimd::haddp (sums) / Floats ((float) c.unison);
+    return sumEachRegister (sums) / Floats ((float) c.unison);
 }
 
 //==============================================================================

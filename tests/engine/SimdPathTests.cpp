@@ -4,6 +4,7 @@
 
 #include <cstdlib>
 #include <string>
+#include <vector>
 
 TEST (SimdPath, NamesReadBackAndNothingElseReads)
 {
@@ -63,4 +64,31 @@ TEST (SimdPath, TheRequestedPathIsTheOneChosen)
     ASSERT_TRUE (parseSimdPath (request, requested)) << "NIMBREL_SIMD=" << request << " names no path";
     ASSERT_TRUE (isSimdPathSupported (requested)) << "NIMBREL_SIMD=" << request << " does not run on this machine";
     EXPECT_EQ (getChosenSimdPath(), requested);
+}
+
+TEST (SimdPath, EachVoiceGetsTheSumOfItsOwnCopies)
+{
+    // Register i holds voice i's copies; every voice's sum is different, so a sum landing in
+    // another voice's lane shows. (The library's horizontal sum on AVX-512 swaps voices 2-3
+    // with 4-5.)
+    for (const auto path : allSimdPaths)
+    {
+        if (path == SimdPath::scalar || !isSimdPathSupported (path))
+            continue;
+
+        const auto& kernels = *getLaneKernels (path);
+        const auto lanes = kernels.floatLanes;
+        std::vector<float> registers ((size_t) (lanes * lanes));
+        std::vector<float> sums ((size_t) lanes, -1.0f);
+
+        for (int voice = 0; voice < lanes; ++voice)
+            for (int copy = 0; copy < lanes; ++copy)
+                registers[(size_t) (voice * lanes + copy)] = (float) (voice * 64 + copy);
+
+        kernels.sumEachRegister (registers.data(), sums.data());
+
+        for (int voice = 0; voice < lanes; ++voice)
+            EXPECT_EQ (sums[(size_t) voice], (float) (voice * 64 * lanes + lanes * (lanes - 1) / 2))
+                << getSimdPathName (path) << ", voice " << voice;
+    }
 }

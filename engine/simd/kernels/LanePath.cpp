@@ -5,6 +5,7 @@
 
 #include "engine/simd/LaneKernels.h"
 #include "engine/simd/LaneMath.h"
+#include "engine/simd/LaneSums.h"
 #include "engine/simd/VoiceLaneKernel.h"
 
 namespace
@@ -58,6 +59,16 @@ void evaluateMath (LaneMathFunction function, const float* x, const float* y, fl
             out[start + i] = results[i];
     }
 }
+
+void sumEachRegisterOf (const float* registers, float* out) noexcept
+{
+    Floats loaded[laneCount];
+
+    for (int i = 0; i < laneCount; ++i)
+        loaded[i] = Floats::load_unaligned (registers + i * laneCount);
+
+    sumEachRegister (loaded).store_unaligned (out);
+}
 } // namespace
 
 #if NIMBREL_LANE_PATH == 1
@@ -72,4 +83,5 @@ void evaluateMath (LaneMathFunction function, const float* x, const float* y, fl
 #endif
 
 extern const LaneKernels NIMBREL_LANE_TABLE;
-const LaneKernels NIMBREL_LANE_TABLE {NIMBREL_LANE_SIMD_PATH, laneCount, &evaluateMath, &renderVoiceLanes};
+const LaneKernels NIMBREL_LANE_TABLE{NIMBREL_LANE_SIMD_PATH, laneCount, &evaluateMath, &sumEachRegisterOf,
+                                     &renderVoiceLanes};
