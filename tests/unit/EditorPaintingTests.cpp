@@ -462,6 +462,18 @@ TEST (EditorPainting, TheWindowShowsWhatPaintingEverythingAfreshShows)
                    1)
             << where.toString();
     }
+
+    // Resized, the window makes every picture again at the new size.
+    PicturePair pair (1180, 720);
+    renderComponent (pair.kept);
+    for (const auto& [width, height] : {std::pair (2360, 1440), std::pair (885, 540), std::pair (1180, 720)})
+    {
+        pair.kept.setSize (width, height);
+        pair.fresh.setSize (width, height);
+        juce::Point<int> where;
+        EXPECT_LE (largestChannelDifference (renderComponent (pair.kept), renderComponent (pair.fresh), &where), 1)
+            << width << " x " << height << " at " << where.toString();
+    }
 }
 
 TEST (EditorPainting, AVisualiserFrameOverTheKeptPicturesShowsWhatAFullPaintShows)
