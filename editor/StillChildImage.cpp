@@ -23,7 +23,8 @@ void StillChildImage::paint (juce::Graphics& g)
     if (area.isEmpty())
         return;
 
-    if (!valid || k != pictureScale || area != pictureArea || transform != pictureTransform)
+    if (!valid || k != pictureScale || area != pictureArea || transform != pictureTransform ||
+        editor.getStillPictureCount() != stillPictureUsed)
     {
         picture = juce::Image (juce::Image::RGB, area.getWidth(), area.getHeight(), true);
         juce::Graphics p (picture);
@@ -38,6 +39,7 @@ void StillChildImage::paint (juce::Graphics& g)
             child.paintEntireComponent (p, false);
         }
 
+        stillPictureUsed = editor.getStillPictureCount();
         pictureArea = area;
         pictureScale = k;
         pictureTransform = transform;

@@ -9,7 +9,8 @@ class NimbrelAudioProcessorEditor;
     exactly as the window would paint them, on the same pixel grid. Drawn back untransformed,
     the picture is a plain copy of those pixels, so a repaint of a neighbour that overlaps the
     child (the visualiser's frames) copies them instead of painting the child again. The child's
-    own repaint, a new transform or device scale makes the picture again.
+    own repaint, a new transform or device scale, or a new still picture of the editor's makes the
+    picture again.
 
     Only for children that lie over nothing but the editor's still layers and that change only
     through their own repaint (the orbs). */
@@ -34,6 +35,7 @@ private:
     juce::Rectangle<int> pictureArea; // in the editor's device pixels
     float pictureScale = 0.0f;
     juce::AffineTransform pictureTransform;
+    int stillPictureUsed = -1; // which of the editor's still pictures lies beneath
     bool valid = false;
     int pictureCount = 0;
 };
