@@ -32,16 +32,66 @@ juce::Rectangle<int> AboutOverlay::getPanelBounds() const
 {
     const auto scale = getScale();
     const auto width = juce::jmin (juceCompat::roundHalfAwayFromZero (430.0f * scale), juce::jmax (getWidth() - 48, 0));
-    const auto height =
-        juce::jmin (juceCompat::roundHalfAwayFromZero (250.0f * scale), juce::jmax (getHeight() - 48, 0));
+    // Never below the design height: the rows keep their font sizes at every scale and need it.
+    const auto height = juce::jmin (juce::jmax (juceCompat::roundHalfAwayFromZero (250.0f * scale), 250),
+                                    juce::jmax (getHeight() - 48, 0));
     return {getWidth() / 2 - width / 2, getHeight() / 2 - height / 2, width, height};
+}
+
+namespace
+{
+struct Row
+{
+    int height;
+    float fontHeight; // 0: a gap
+    juce::uint32 colour;
+    const char* text;
+};
+
+constexpr Row rows[] = {
+    {32, 24.0f, 0xffe0faff, "Nimbrel"},
+    {22, 14.0f, 0xffa8d6de, "by Kestrune Audio"},
+    {10, 0.0f, 0, nullptr},
+    {19, 13.0f, 0xffc6e8ee, "Version 1.0.0. beta"},
+    {19, 13.0f, 0xffc6e8ee, "Build 2026.05.21"},
+    {10, 0.0f, 0, nullptr},
+    {19, 13.0f, 0xffc6e8ee, nullptr}, // the tagline
+    {10, 0.0f, 0, nullptr},
+    {19, 13.0f, 0xffc6e8ee, "\xc2\xa9 2026 Kestrune Audio. All rights reserved."},
+    {19, 13.0f, 0xff78d2ff, "www.kestrune-audio.example"},
+};
+
+/** The strip at the panel's bottom that holds Close. */
+juce::Rectangle<int> closeStripOf (juce::Rectangle<int> panel)
+{
+    return panel.withTop (panel.getBottom() - juce::jmin (42, panel.getHeight()));
+}
+} // namespace
+
+std::vector<juce::Rectangle<int>> AboutOverlay::getTextRowBounds() const
+{
+    // Rows come off the top of the text area, which ends where Close's strip begins; a small
+    // panel cuts the last ones short rather than drawing them over the button.
+    const auto panel = getPanelBounds();
+    auto area = panel.reduced (24, 22);
+    area.setBottom (juce::jmax (area.getY(), juce::jmin (area.getBottom(), closeStripOf (panel).getY())));
+
+    std::vector<juce::Rectangle<int>> bounds;
+    for (const auto& row : rows)
+    {
+        const auto rowBounds = area.removeFromTop (row.height);
+        if (row.fontHeight > 0.0f)
+            bounds.push_back (rowBounds);
+    }
+    return bounds;
 }
 
 void AboutOverlay::resized()
 {
     const auto panel = getPanelBounds();
-    const auto stripHeight = juce::jmin (42, panel.getHeight());
-    const auto stripY = panel.getBottom() - stripHeight;
+    const auto strip = closeStripOf (panel);
+    const auto stripHeight = strip.getHeight();
+    const auto stripY = strip.getY();
 
     const auto scale = getScale();
     const auto buttonWidth = juceCompat::roundHalfAwayFromZero (86.0f * scale);
@@ -70,34 +120,13 @@ void AboutOverlay::paint (juce::Graphics& g)
     g.setColour (juce::Colours::white.withAlpha ((juce::uint8) 0x29));
     g.drawRoundedRectangle (panel.reduced (3.0f), 15.0f, 1.0f);
 
-    struct Row
-    {
-        int height;
-        float fontHeight; // 0: a gap
-        juce::uint32 colour;
-        const char* text;
-    };
-    static constexpr Row rows[] = {
-        {32, 24.0f, 0xffe0faff, "Nimbrel"},
-        {22, 14.0f, 0xffa8d6de, "by Kestrune Audio"},
-        {10, 0.0f, 0, nullptr},
-        {19, 13.0f, 0xffc6e8ee, "Version 1.0.0. beta"},
-        {19, 13.0f, 0xffc6e8ee, "Build 2026.05.21"},
-        {10, 0.0f, 0, nullptr},
-        {19, 13.0f, 0xffc6e8ee, nullptr}, // the tagline
-        {10, 0.0f, 0, nullptr},
-        {19, 13.0f, 0xffc6e8ee, "\xc2\xa9 2026 Kestrune Audio. All rights reserved."},
-        {19, 13.0f, 0xff78d2ff, "www.kestrune-audio.example"},
-    };
-
-    // Rows come off the top of the text area; a small panel cuts the last ones short.
-    auto area = getPanelBounds().reduced (24, 22);
+    const auto rowBounds = getTextRowBounds();
+    size_t next = 0;
     for (const auto& row : rows)
     {
-        const auto bounds = area.removeFromTop (row.height);
         if (row.fontHeight <= 0.0f)
             continue;
-
+        const auto bounds = rowBounds[next++];
         g.setFont (juceCompat::fontOfHeight (row.fontHeight));
         g.setColour (juce::Colour (row.colour));
         g.drawText (juce::String::fromUTF8 (row.text != nullptr ? row.text : tagline), bounds.toFloat(),

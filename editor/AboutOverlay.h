@@ -2,6 +2,8 @@
 
 #include <juce_gui_basics/juce_gui_basics.h>
 
+#include <vector>
+
 class NimbrelAudioProcessorEditor;
 
 /** The about box: a layer over the whole editor that dims it and shows a centred panel with the
@@ -21,6 +23,9 @@ public:
 
     /** The panel in the overlay's coordinates. */
     juce::Rectangle<int> getPanelBounds() const;
+    /** The seven text rows' rectangles, top to bottom, in the overlay's coordinates: inside the
+        panel, above the strip that holds Close. */
+    std::vector<juce::Rectangle<int>> getTextRowBounds() const;
 
     /** Hides the overlay and brings the editor's ABOUT button to the front. */
     void onAboutCloseButtonClick();

@@ -179,10 +179,7 @@ void AetherButtonLookAndFeel::drawButtonText (juce::Graphics& g, juce::TextButto
         return;
     }
 
-    const auto indent = width <= 60 ? 4 : 18;
-    auto area = juce::Rectangle<int> (indent, 0, juce::jmax (width - 2 * indent, 0), juce::jmax (height, 0));
-    if (id == "effect-toggle")
-        area.setWidth (area.getWidth() - juce::jmin (area.getWidth(), 18)); // keeps the label clear of the LED
+    const auto area = getButtonTextArea (button);
 
     if (id == "primary-action")
         g.setColour (juce::Colour (0xffcef5ff).withAlpha (shouldDrawButtonAsHighlighted ? 0.98f : 0.90f));
@@ -191,8 +188,37 @@ void AetherButtonLookAndFeel::drawButtonText (juce::Graphics& g, juce::TextButto
     else
         g.setColour (juce::Colours::white.withAlpha (shouldDrawButtonAsHighlighted ? 0.92f : 0.76f));
 
-    g.setFont (juceCompat::fontOfHeight (width > 36 ? 13.0f : 16.0f));
+    g.setFont (getButtonTextFont (button));
     g.drawText (button.getButtonText(), area, juce::Justification::centred, true);
+}
+
+juce::Font AetherButtonLookAndFeel::getButtonTextFont (const juce::TextButton& button)
+{
+    return juceCompat::fontOfHeight (button.getWidth() > 36 ? 13.0f : 16.0f);
+}
+
+juce::Rectangle<int> AetherButtonLookAndFeel::getButtonTextArea (const juce::TextButton& button)
+{
+    const auto width = button.getWidth();
+    const auto height = juce::jmax (button.getHeight(), 0);
+    const auto toggle = button.getComponentID() == "effect-toggle";
+
+    // An effect toggle keeps its label clear of the LED at its right.
+    const auto areaWithIndent = [&] (int indent)
+    {
+        auto area = juce::Rectangle<int> (indent, 0, juce::jmax (width - 2 * indent, 0), height);
+        if (toggle)
+            area.setWidth (area.getWidth() - juce::jmin (area.getWidth(), 18));
+        return area;
+    };
+
+    const auto area = areaWithIndent (width <= 60 ? 4 : 18);
+    // A toggle too narrow for its word between the usual indents (the half-width ones) takes
+    // small indents instead, so that it shows the whole word rather than an ellipsis.
+    if (toggle &&
+        juceCompat::stringWidth (getButtonTextFont (button), button.getButtonText()) > (float) area.getWidth())
+        return areaWithIndent (compactToggleIndent);
+    return area;
 }
 
 void AetherComboLookAndFeel::drawPopupMenuBackground (juce::Graphics& g, int width, int height)

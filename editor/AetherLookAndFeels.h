@@ -21,6 +21,16 @@ public:
     void drawButtonText (juce::Graphics& g, juce::TextButton& button, bool shouldDrawButtonAsHighlighted,
                          bool shouldDrawButtonAsDown) override;
 
+    /** The font of a text button's label (every button but the mode switch). */
+    static juce::Font getButtonTextFont (const juce::TextButton& button);
+    /** Where a text button's label is centred, in the button's coordinates (every button but the
+        mode switch): indents of 18, or 4 on buttons up to 60 wide, and an effect toggle's LED
+        kept clear; an effect toggle whose text would not fit there takes indents of
+        `compactToggleIndent`. */
+    static juce::Rectangle<int> getButtonTextArea (const juce::TextButton& button);
+
+    static constexpr int compactToggleIndent = 6;
+
 private:
     JUCE_DECLARE_NON_COPYABLE (AetherButtonLookAndFeel)
 };

@@ -1,6 +1,8 @@
 // What the window draws itself, under its widgets: the background, the glowing body that joins
 // the two orbs through the visualiser, the hairline, the preset panel and the whole output
-// control (its slider is invisible and only takes the mouse).
+// control (its slider is invisible and only takes the mouse). All but the output control change
+// only with the size: they are painted once per size into a picture, which every repaint copies
+// (the visualiser repaints its area 30 times a second, and the window beneath it with it).
 #include "editor/NimbrelAudioProcessorEditor.h"
 
 #include "editor/JuceVersionCompat.h"
@@ -66,6 +68,38 @@ juce::Rectangle<int> roundedRect (float x, float y, int width, int height)
 
 void NimbrelAudioProcessorEditor::paint (juce::Graphics& g)
 {
+    drawStillPicture (g);
+    paintOutputControl (g);
+}
+
+void NimbrelAudioProcessorEditor::drawStillPicture (juce::Graphics& g)
+{
+    // The picture holds the device's pixels: at k times the editor's size, drawn back at 1 / k,
+    // which the renderer turns into a plain copy of whole pixels.
+    const auto k = g.getInternalContext().getPhysicalPixelScaleFactor();
+    if (k <= 0.0f)
+        return;
+    const auto size = (getLocalBounds().toFloat() * k).getSmallestIntegerContainer();
+    if (!stillPicture.isValid() || stillPictureScale != k || stillPicture.getBounds() != size.withZeroOrigin())
+    {
+        // Opaque, so RGB: copied into the window without blending.
+        stillPicture =
+            juce::Image (juce::Image::RGB, juce::jmax (1, size.getWidth()), juce::jmax (1, size.getHeight()), true);
+        juce::Graphics picture (stillPicture);
+        picture.addTransform (juce::AffineTransform::scale (k));
+        paintStillLayers (picture);
+        stillPictureScale = k;
+        ++stillPictureCount;
+    }
+
+    juce::Graphics::ScopedSaveState state (g);
+    g.setImageResamplingQuality (juce::Graphics::lowResamplingQuality);
+    g.setOpacity (1.0f);
+    g.drawImageTransformed (stillPicture, juce::AffineTransform::scale (1.0f / k));
+}
+
+void NimbrelAudioProcessorEditor::paintStillLayers (juce::Graphics& g)
+{
     const auto width = (float) getWidth();
     const auto height = (float) getHeight();
 
@@ -126,9 +160,21 @@ void NimbrelAudioProcessorEditor::paint (juce::Graphics& g)
     g.setColour (juce::Colour (0x75ffffff));
     g.drawFittedText ("CATEGORY", roundedRect (268.0f, t + 8.0f, 108, 11), juce::Justification::centredLeft, 1);
     g.drawFittedText ("PRESET", roundedRect (386.0f, t + 8.0f, 200, 11), juce::Justification::centredLeft, 1);
+}
 
+void NimbrelAudioProcessorEditor::paintOutputControl (juce::Graphics& g)
+{
     const auto knob = outputSlider.getBounds().toFloat();
     if (knob.getWidth() <= 0.0f || knob.getHeight() <= 0.0f)
+        return;
+
+    juce::Graphics::ScopedSaveState designSpace (g);
+    g.addTransform (getDesignTransform());
+    // The face's shadow to the readout's right end: a repaint elsewhere (the visualiser's
+    // frames) need not lay out its text.
+    const auto extent = juce::Rectangle<float> (knob.getX(), knob.getY() - 8.0f, knob.getWidth() + 10.0f + 88.0f,
+                                                knob.getHeight() + 16.0f);
+    if (!g.clipRegionIntersects (extent.expanded (2.0f).getSmallestIntegerContainer()))
         return;
 
     const auto c = knob.getCentre();

@@ -2,6 +2,7 @@
 
 #include "editor/AetherLookAndFeels.h"
 #include "editor/JuceVersionCompat.h"
+#include "editor/StillChildImage.h"
 #include "processor/NimbrelAudioProcessor.h"
 
 namespace
@@ -179,6 +180,13 @@ NimbrelAudioProcessorEditor::NimbrelAudioProcessorEditor (NimbrelAudioProcessor&
     for (auto* child : getLaidOutChildren())
         addAndMakeVisible (child);
 
+    // The background covers every pixel, so nothing behind the editor need be painted. The
+    // orbs, which the visualiser overlaps, keep a picture of themselves over the background, so
+    // that its frames copy them rather than paint them again (each orb owns its picture).
+    setOpaque (true);
+    for (auto* orb : {&fluxOrb, &tideOrb})
+        orb->setCachedComponentImage (new StillChildImage (*orb, *this));
+
     aboutOverlay = std::make_unique<AboutOverlay> (*this);
     addAndMakeVisible (*aboutOverlay);
     aboutOverlay->setVisible (false);
@@ -329,6 +337,7 @@ void NimbrelAudioProcessorEditor::resized()
     const auto transform = getDesignTransform();
     for (auto* child : getLaidOutChildren())
         child->setTransform (transform);
+    stillPicture = {}; // made again at the new size when next painted
 
     if (aboutOverlay != nullptr)
         aboutOverlay->setBounds (0, 0, getWidth(), getHeight());

@@ -34,8 +34,20 @@ public:
     explicit NimbrelAudioProcessorEditor (NimbrelAudioProcessor& processorToEdit);
     ~NimbrelAudioProcessorEditor() override;
 
+    /** The still picture (below), then the output control. */
     void paint (juce::Graphics& g) override;
     void resized() override;
+
+    /** What the window draws beneath its widgets that changes only with its size: the
+        background, the body, the hairline, the preset panel and its captions. */
+    void paintStillLayers (juce::Graphics& g);
+    /** The output control: face, pointer, value bar, caption and readout. */
+    void paintOutputControl (juce::Graphics& g);
+    /** The still layers, copied from a picture of them made once per size and device scale
+        (at the scale g maps the editor with). */
+    void drawStillPicture (juce::Graphics& g);
+    /** How many times the still picture has been made. */
+    int getStillPictureCount() const { return stillPictureCount; }
 
     /** min (height / 720, width / 1180): the design space's scale in the window. */
     float getDesignScale() const;
@@ -149,6 +161,10 @@ public:
     std::vector<juce::TextButton*> getTextButtons();
 
 private:
+    juce::Image stillPicture;
+    float stillPictureScale = 0.0f;
+    int stillPictureCount = 0;
+
     void launchChooser (const ChooserRequest& request,
                         void (NimbrelAudioProcessorEditor::*handleResult) (const juce::File&));
 

@@ -8,6 +8,12 @@ namespace
 {
 constexpr float pi = juce::MathConstants<float>::pi;
 constexpr float phaseLimit = 32.0f * pi;
+// The halo is even out to 2 units beyond the body's edge (under its outline), down to 0.35 of
+// its alpha 4 units further and gone at 12.
+constexpr float haloSolidBeyondBody = 2.0f;
+constexpr float haloFadeEndBeyondBody = 12.0f;
+constexpr float haloEaseBeyondSolid = 4.0f;
+constexpr float haloEaseLevel = 0.35f;
 
 float clamp01 (float x)
 {
@@ -157,9 +163,11 @@ void VisionCore::paintFrame (juce::Graphics& g, float w, float h, float phi, con
     const auto p3 = ellipsePoint (0.58f * phi + 2.1f, 0.21f, 0.19f);
     const auto p4 = ellipsePoint (0.51f * phi + 5.0f, 0.23f, 0.21f);
 
-    // Halo.
-    g.setColour (alphaByte (palette.pulseColour (0.63f * phi, 0.47f * phi, 0.22f), 46));
-    g.fillEllipse (squareOf (cx - (R + 16.0f), cy - (R + 16.0f), juce::jmax (D + 32.0f, 0.0f)));
+    // Halo: even out to just beyond the body's outline; its fading ring comes last (below).
+    const auto haloColour = alphaByte (palette.pulseColour (0.63f * phi, 0.47f * phi, 0.22f), 46);
+    const auto haloSolid = R + haloSolidBeyondBody;
+    g.setColour (haloColour);
+    g.fillEllipse (squareOf (cx - haloSolid, cy - haloSolid, juce::jmax (2.0f * haloSolid, 0.0f)));
 
     // Body.
     const auto body = juce::Rectangle<float> (left, top, D, D);
@@ -220,4 +228,23 @@ void VisionCore::paintFrame (juce::Graphics& g, float w, float h, float phi, con
     g.drawEllipse (squareOf (left + 16.0f, top + 16.0f, juce::jmax (D - 32.0f, 0.0f)), 1.0f);
     g.setColour (alphaByte (palette.pulseColour (0.94f * phi + 4.4f, 0.67f * phi + 0.8f, 0.24f), 112));
     g.drawEllipse (squareOf (left + 2.0f, top + 2.0f, juce::jmax (D - 4.0f, 0.0f)), 2.0f);
+
+    // The halo's ring, from even to nothing at the component's nearer edges (R + 12), so that
+    // those edges never cut it off. Nothing else reaches beyond the body's outline, so it may
+    // come last.
+    const auto haloEnd = R + haloFadeEndBeyondBody;
+    if (haloSolid >= 0.0f)
+    {
+        juce::ColourGradient fade (haloColour, cx, cy, haloColour.withAlpha ((juce::uint8) 0), cx + haloEnd, cy, true);
+        fade.addColour (haloSolid / haloEnd, haloColour);
+        // Eased: most of the fall comes first, so that the last units before the edges change
+        // little from one pixel to the next.
+        fade.addColour ((haloSolid + haloEaseBeyondSolid) / haloEnd, haloColour.withMultipliedAlpha (haloEaseLevel));
+        juce::Path ring;
+        ring.addEllipse (squareOf (cx - haloEnd, cy - haloEnd, 2.0f * haloEnd));
+        ring.addEllipse (squareOf (cx - haloSolid, cy - haloSolid, 2.0f * haloSolid));
+        ring.setUsingNonZeroWinding (false);
+        g.setGradientFill (fade);
+        g.fillPath (ring);
+    }
 }

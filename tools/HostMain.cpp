@@ -8,7 +8,13 @@
     #include "tools/EditorWindow.h"
 #endif
 
+#include <algorithm>
 #include <iostream>
+#include <vector>
+
+#if JUCE_LINUX
+    #include <sys/resource.h>
+#endif
 
 namespace
 {
@@ -37,6 +43,10 @@ const char* const usage =
     "      (window pixels, or design units of 1180 x 720 with --design), prints every\n"
     "      parameter value and gesture the plug-in sends, waits --wait-ms (1000) and writes\n"
     "      a PNG of the window, then closes it and unloads the module\n"
+    "  nimbrel-host editor-cpu BUNDLE [--size WxH] [--rounds N] [--seconds S]\n"
+    "      the CPU this process spends while the plug-in's window is open and left alone,\n"
+    "      minus what it spends with the window closed: N (6) alternating rounds of S (4)\n"
+    "      seconds each, in percent of one core, every round and their median\n"
 #endif
     "\n"
     "With NIMBREL_FIXED_CLOCK=1 in the environment the module starts its random generators from\n"
@@ -371,6 +381,104 @@ int runEditor (const juce::File& bundle, const Arguments& arguments)
 
     return 0;
 }
+
+/** User and system CPU seconds of this whole process, every thread included. */
+double processCpuSeconds()
+{
+    rusage resources{};
+    getrusage (RUSAGE_SELF, &resources);
+    const auto seconds = [] (const timeval& t) { return (double) t.tv_sec + (double) t.tv_usec * 1.0e-6; };
+    return seconds (resources.ru_utime) + seconds (resources.ru_stime);
+}
+
+/** Runs the message loop for the time given and returns the process's CPU share meanwhile, in
+    percent of one core. */
+double cpuShareWhileIdle (int milliseconds)
+{
+    const auto startCpu = processCpuSeconds();
+    const auto startTime = juce::Time::getMillisecondCounterHiRes();
+    const auto end = startTime + milliseconds;
+    for (auto now = startTime; now < end; now = juce::Time::getMillisecondCounterHiRes())
+        juce::MessageManager::getInstance()->runDispatchLoopUntil (juce::jmax (1, (int) (end - now)));
+    const auto elapsed = (juce::Time::getMillisecondCounterHiRes() - startTime) / 1000.0;
+    return 100.0 * (processCpuSeconds() - startCpu) / elapsed;
+}
+
+int runEditorCpu (const juce::File& bundle, const Arguments& arguments)
+{
+    juce::Point<int> size;
+    if (arguments.has ("--size"))
+    {
+        const auto parts = juce::StringArray::fromTokens (arguments.valueOf ("--size"), "x", "");
+        if (parts.size() != 2 || ! parts[0].containsOnly ("0123456789") || ! parts[1].containsOnly ("0123456789")
+            || parts[0].getIntValue() <= 0 || parts[1].getIntValue() <= 0)
+            return fail ("--size takes WIDTHxHEIGHT in pixels", exitUsage);
+        size = { parts[0].getIntValue(), parts[1].getIntValue() };
+    }
+
+    auto rounds = 6;
+    if (arguments.has ("--rounds"))
+    {
+        const auto text = arguments.valueOf ("--rounds");
+        if (text.isEmpty() || ! text.containsOnly ("0123456789") || text.length() > 3 || text.getIntValue() < 1)
+            return fail ("--rounds takes a whole number of rounds, at least 1", exitUsage);
+        rounds = text.getIntValue();
+    }
+
+    auto seconds = 4.0;
+    if (arguments.has ("--seconds"))
+    {
+        const auto text = arguments.valueOf ("--seconds");
+        if (text.isEmpty() || ! text.containsOnly ("0123456789.") || text.getDoubleValue() < 0.5
+            || text.getDoubleValue() > 600.0)
+            return fail ("--seconds takes a number of seconds from 0.5 to 600", exitUsage);
+        seconds = text.getDoubleValue();
+    }
+
+    if (! HostBench::hasDisplay())
+        return fail ("the editor-cpu command needs an X display: run it under xvfb-run", exitUsage);
+
+    juce::String error;
+    auto plugin = HostBench::loadPlugin (bundle, 48000.0, 512, error);
+    if (plugin == nullptr)
+        return fail (error, exitFailure);
+
+    // Opening and closing cost something of their own: each phase settles before it counts.
+    constexpr int settleMilliseconds = 1000;
+    const auto measureMilliseconds = juce::roundToInt (seconds * 1000.0);
+    std::vector<double> differences;
+    for (int round = 1; round <= rounds; ++round)
+    {
+        auto window = HostBench::EditorWindow::open (*plugin, error);
+        if (window == nullptr)
+            return fail (error, exitFailure);
+        if (size.x > 0)
+            if (const auto resized = window->resizeTo (size.x, size.y); resized.failed())
+                return fail (resized.getErrorMessage(), exitFailure);
+        const auto area = window->getPluginWindowArea();
+        window->pause (settleMilliseconds);
+        const auto open = cpuShareWhileIdle (measureMilliseconds);
+
+        if (const auto closed = window->close(); closed.failed())
+            return fail (closed.getErrorMessage(), exitFailure);
+        window.reset();
+        cpuShareWhileIdle (settleMilliseconds);
+        const auto closed = cpuShareWhileIdle (measureMilliseconds);
+
+        differences.push_back (open - closed);
+        std::cout << "Round " << round << ":     " << area.getWidth() << " x " << area.getHeight() << " open "
+                  << juce::String (open, 2) << " %, closed " << juce::String (closed, 2) << " %, difference "
+                  << juce::String (open - closed, 2) << " % of a core\n";
+    }
+
+    std::sort (differences.begin(), differences.end());
+    const auto middle = differences.size() / 2;
+    const auto median = differences.size() % 2 == 1 ? differences[middle]
+                                                     : (differences[middle - 1] + differences[middle]) / 2.0;
+    std::cout << "Median:      " << juce::String (median, 2) << " % of a core with the window open, over "
+              << rounds << " rounds of " << juce::String (seconds, 1) << " s\n";
+    return 0;
+}
 #endif
 } // namespace
 
@@ -408,6 +516,8 @@ int main (int argc, char** argv)
 #if JUCE_LINUX
     if (command == "editor")
         return runEditor (bundle, arguments);
+    if (command == "editor-cpu")
+        return runEditorCpu (bundle, arguments);
 #endif
 
     std::cerr << usage;

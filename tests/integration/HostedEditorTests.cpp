@@ -170,6 +170,32 @@ TEST_F (EditorWindowTest, TheHostsResizingReachesTheEditor)
     }
 }
 
+TEST_F (EditorWindowTest, TheVisualisersHaloEndsWithoutAnEdgeAtItsSidesOnScreen)
+{
+    // Across the visualiser's left and right bounds (x = 450 and 730), on the rows its halo
+    // reaches, the colour steps by a few units at most from one pixel to the next.
+    for (const auto& [width, height] : { std::pair (2360, 1440), std::pair (1180, 720) })
+    {
+        SCOPED_TRACE (juce::String (width) + " x " + juce::String (height));
+        ASSERT_TRUE (ok (window->resizeTo (width, height)));
+        const auto image = grabWhen ([&] (const juce::Image& shown) { return showsEditor (*window, shown); });
+        ASSERT_TRUE (image.isValid());
+
+        for (const auto side : { 450.0f, 730.0f })
+        {
+            const auto x = window->designToWindow ({ side, 190.0f }).x;
+            const auto top = window->designToWindow ({ side, 150.0f }).y;
+            const auto bottom = window->designToWindow ({ side, 230.0f }).y;
+            for (auto y = top; y <= bottom; ++y)
+            {
+                const auto a = image.getPixelAt (x - 1, y), b = image.getPixelAt (x, y);
+                ASSERT_TRUE (isNear (a, b, 3)) << "x " << x << ", y " << y << ": " << a.toDisplayString (false)
+                                               << " to " << b.toDisplayString (false);
+            }
+        }
+    }
+}
+
 TEST_F (EditorWindowTest, AClickOnAboutShowsTheOverlayAndAClickBesideItsPanelHidesIt)
 {
     const auto plain = grabWhen ([&] (const juce::Image& image) { return showsEditor (*window, image); });

@@ -51,7 +51,8 @@ TEST (AboutOverlay, PanelAndCloseButtonFollowTheEditorsScale)
         juce::Rectangle<int> panel, close;
     };
     for (const auto& c : {Case{1180, 720, {375, 235, 430, 250}, {547, 451, 86, 25}},
-                          Case{885, 540, {259, 164, 366, 213}, {405, 345, 73, 21}},
+                          // Never below the design height, which the rows need at their fixed sizes.
+                          Case{885, 540, {259, 145, 366, 250}, {405, 363, 73, 21}},
                           Case{2360, 1440, {890, 551, 581, 338}, {1122, 851, 116, 34}},
                           Case{1300, 720, {435, 235, 430, 250}, {607, 451, 86, 25}}})
     {
@@ -80,13 +81,14 @@ TEST (AboutOverlay, ANarrowOverlayShrinksThePanelAndKeepsItCentred)
     }
 }
 
-TEST (AboutOverlay, PaintsItsPanelAndSevenRowsAtTheSmallestSize)
+TEST (AboutOverlay, PaintsItsPanelAndSevenWholeRowsAtTheSmallestSize)
 {
-    // At 885 x 540 the text area is 169 high: rows 1 to 6 and the gaps take 160, row 7 gets 9.
+    // At 885 x 540 the panel keeps its design height of 250: the text area is 186 high above
+    // Close's strip and the rows and gaps take 179 of it, every row whole.
     EditorFixture fixture (885, 540);
     const auto steps = RecordingGraphicsContext::recordPaint (fixture.overlay());
 
-    const juce::Rectangle<float> p (259.0f, 164.0f, 366.0f, 213.0f);
+    const juce::Rectangle<float> p (259.0f, 145.0f, 366.0f, 250.0f);
     const auto expected = RecordingGraphicsContext::recordDrawing (
         [&] (juce::Graphics& g)
         {
@@ -112,14 +114,14 @@ TEST (AboutOverlay, PaintsItsPanelAndSevenRowsAtTheSmallestSize)
                 juce::String text;
             };
             const Row rows[] = {
-                {186, 32, 24.0f, 0xffe0faff, "Nimbrel"},
-                {218, 22, 14.0f, 0xffa8d6de, "by Kestrune Audio"},
-                {250, 19, 13.0f, 0xffc6e8ee, "Version 1.0.0. beta"},
-                {269, 19, 13.0f, 0xffc6e8ee, "Build 2026.05.21"},
-                {298, 19, 13.0f, 0xffc6e8ee, AboutOverlay::tagline},
-                {327, 19, 13.0f, 0xffc6e8ee,
+                {167, 32, 24.0f, 0xffe0faff, "Nimbrel"},
+                {199, 22, 14.0f, 0xffa8d6de, "by Kestrune Audio"},
+                {231, 19, 13.0f, 0xffc6e8ee, "Version 1.0.0. beta"},
+                {250, 19, 13.0f, 0xffc6e8ee, "Build 2026.05.21"},
+                {279, 19, 13.0f, 0xffc6e8ee, AboutOverlay::tagline},
+                {308, 19, 13.0f, 0xffc6e8ee,
                  juce::String::fromUTF8 ("\xc2\xa9 2026 Kestrune Audio. All rights reserved.")},
-                {346, 9, 13.0f, 0xff78d2ff, "www.kestrune-audio.example"},
+                {327, 19, 13.0f, 0xff78d2ff, "www.kestrune-audio.example"},
             };
             for (const auto& row : rows)
             {
@@ -206,4 +208,48 @@ TEST (AboutOverlay, ReadsAndChangesNothingInTheProcessor)
 
     EXPECT_EQ (stateOf (*fixture.processor), before);
     EXPECT_EQ (&fixture.overlay().getCloseButton().getLookAndFeel(), &aetherButtonLookAndFeel());
+}
+
+TEST (AboutOverlay, TheRowsStayInsideThePanelAndClearOfCloseAtEverySize)
+{
+    for (const auto& [width, height] :
+         {std::pair (885, 540), std::pair (960, 586), std::pair (1040, 635), std::pair (1180, 720),
+          std::pair (1475, 900), std::pair (1900, 1159), std::pair (2360, 1440)})
+    {
+        SCOPED_TRACE (juce::String (width) + " x " + juce::String (height));
+        EditorFixture fixture (width, height);
+        const auto panel = fixture.overlay().getPanelBounds();
+        const auto close = fixture.overlay().getCloseButton().getBounds();
+        const auto rows = fixture.overlay().getTextRowBounds();
+        ASSERT_EQ (rows.size(), 7u);
+        for (size_t i = 0; i < rows.size(); ++i)
+        {
+            // Every row whole (none cut short) and clear of Close.
+            EXPECT_EQ (rows[i].getHeight(), i == 0 ? 32 : (i == 1 ? 22 : 19)) << i;
+            EXPECT_TRUE (panel.contains (rows[i])) << i << ": " << rows[i].toString();
+            EXPECT_FALSE (rows[i].intersects (close)) << i << ": " << rows[i].toString() << " and " << close.toString();
+        }
+        EXPECT_TRUE (panel.contains (close));
+
+        // And as painted: no glyph of the rows reaches into Close's bounds.
+        const auto steps = RecordingGraphicsContext::recordPaint (fixture.overlay());
+        for (const auto& step : steps)
+            if (step.kind == RecordedStep::Kind::glyphRun)
+                for (const auto& glyph : step.glyphs)
+                {
+                    const juce::Point<float> origin (glyph.transform.getTranslationX(),
+                                                     glyph.transform.getTranslationY());
+                    EXPECT_FALSE (close.toFloat().expanded (0.0f, 4.0f).contains (origin)) << origin.toString();
+                }
+    }
+}
+
+TEST (AboutOverlay, APanelTooSmallForTheRowsCutsThemShortAboveClose)
+{
+    EditorFixture fixture;
+    fixture.overlay().setBounds (0, 0, 1180, 200); // the panel: 152 high
+    fixture.overlay().resized();
+    const auto close = fixture.overlay().getCloseButton().getBounds();
+    for (const auto& row : fixture.overlay().getTextRowBounds())
+        EXPECT_FALSE (row.intersects (close)) << row.toString() << " and " << close.toString();
 }

@@ -2,8 +2,11 @@
 
 #include "editor/AetherLookAndFeels.h"
 #include "editor/JuceVersionCompat.h"
+#include "editor/NimbrelAudioProcessorEditor.h"
+#include "processor/NimbrelAudioProcessor.h"
 #include "support/PixelProbe.h"
 #include "support/RecordingGraphicsContext.h"
+#include "support/TestHome.h"
 
 namespace
 {
@@ -473,4 +476,37 @@ TEST (AetherComboLookAndFeel, BackgroundIsAVerticalGradientWithAHairlineFrame)
         });
     EXPECT_TRUE (stepListsMatch (steps, expected));
     EXPECT_EQ (aetherComboLookAndFeel().getPopupMenuFont(), juceCompat::fontOfHeight (13.0f));
+}
+
+TEST (AetherButtonLookAndFeel, TheHalfWidthTogglesShowTheirWholeWordsAtEverySize)
+{
+    ScopedTempHome home;
+    auto processor = std::make_unique<NimbrelAudioProcessor>();
+    NimbrelAudioProcessorEditor editor (*processor);
+    for (const auto& [width, height] : {std::pair (885, 540), std::pair (1180, 720), std::pair (2360, 1440)})
+    {
+        editor.setSize (width, height);
+        for (auto& toggle : editor.effectToggleButtons)
+        {
+            const auto text = toggle.getButtonText();
+            SCOPED_TRACE (text + " at " + juce::String (width) + " x " + juce::String (height));
+            const auto font = AetherButtonLookAndFeel::getButtonTextFont (toggle);
+            const auto area = AetherButtonLookAndFeel::getButtonTextArea (toggle);
+            EXPECT_LE (juceCompat::stringWidth (font, text), (float) area.getWidth());
+            // The centred label ends before the LED's glow (at its widest, when on) begins.
+            const auto textRight = area.toFloat().getCentreX() + juceCompat::stringWidth (font, text) / 2.0f;
+            EXPECT_LE (textRight, (float) toggle.getWidth() - 0.8f - 20.0f - 5.0f);
+
+            // As drawn: every letter, no ellipsis.
+            const auto steps = RecordingGraphicsContext::recordDrawing (
+                [&] (juce::Graphics& g) { aetherButtonLookAndFeel().drawButtonText (g, toggle, false, false); });
+            ASSERT_EQ (steps.size(), 1u);
+            EXPECT_EQ (steps[0].glyphNumbers(), glyphNumbersOf (font, text));
+        }
+    }
+    // The half-width ones take the small indents; the full-width ones keep theirs.
+    EXPECT_EQ (AetherButtonLookAndFeel::getButtonTextArea (editor.effectToggleButtons[0]),
+               juce::Rectangle<int> (6, 0, 62, 25));
+    EXPECT_EQ (AetherButtonLookAndFeel::getButtonTextArea (editor.effectToggleButtons[2]),
+               juce::Rectangle<int> (18, 0, 130, 25));
 }

@@ -2,6 +2,7 @@
 
 #include "editor/JuceVersionCompat.h"
 #include "editor/NimbrelAudioProcessorEditor.h"
+#include "editor/StillChildImage.h"
 #include "processor/NimbrelAudioProcessor.h"
 #include "support/PixelProbe.h"
 #include "support/RecordingGraphicsContext.h"
@@ -31,10 +32,23 @@ struct PaintFixture
         editor.reset();
     }
 
+    /** What paint shows, step by step: the still layers (which paint copies from their
+        picture), then the output control. */
     Steps paintAt (double outputValue)
     {
         editor->outputSlider.setValue (outputValue, juce::dontSendNotification);
-        return RecordingGraphicsContext::recordPaint (*editor);
+        return shownSteps();
+    }
+
+    Steps shownSteps()
+    {
+        RecordingGraphicsContext context (editor->getLocalBounds());
+        {
+            juce::Graphics g (context);
+            editor->paintStillLayers (g);
+            editor->paintOutputControl (g);
+        }
+        return context.getDrawingSteps();
     }
 
     ScopedTempHome home;
@@ -263,7 +277,7 @@ TEST (EditorPainting, ASliderWithoutAreaDrawsNoOutputControlButTheBodyAndPanelSt
 {
     PaintFixture fixture;
     fixture.editor->outputSlider.setBounds (784, 642, 0, 52);
-    const auto steps = RecordingGraphicsContext::recordPaint (*fixture.editor);
+    const auto steps = fixture.shownSteps();
 
     EXPECT_TRUE (bodyFill (steps).has_value());
     EXPECT_TRUE (
@@ -308,4 +322,248 @@ TEST (EditorPainting, AtAnotherAspectRatioTheBackgroundFillsTheBandsAndTheRestSt
         for (int y = band.getY(); y < band.getBottom(); y += 7)
             for (int x = band.getX(); x < band.getRight(); x += 7)
                 ASSERT_TRUE (colourNear (pixelAt (image, {x, y}), pixelAt (background, {x, y}), 1)) << x << ", " << y;
+}
+
+//==============================================================================
+namespace
+{
+/** The window as it was painted before anything was kept between paints: every layer drawn
+    afresh, every child painted by itself. */
+struct FreshlyPaintedEditor : NimbrelAudioProcessorEditor
+{
+    explicit FreshlyPaintedEditor (NimbrelAudioProcessor& p) : NimbrelAudioProcessorEditor (p)
+    {
+        fluxOrb.setCachedComponentImage (nullptr);
+        tideOrb.setCachedComponentImage (nullptr);
+    }
+
+    void paint (juce::Graphics& g) override
+    {
+        paintStillLayers (g);
+        paintOutputControl (g);
+    }
+};
+
+/** The largest difference of any channel between two images of one size (256 when the sizes
+    differ). */
+int largestChannelDifference (const juce::Image& a, const juce::Image& b, juce::Point<int>* where = nullptr)
+{
+    if (a.getBounds() != b.getBounds())
+        return 256;
+    const juce::Image::BitmapData da (a, juce::Image::BitmapData::readOnly);
+    const juce::Image::BitmapData db (b, juce::Image::BitmapData::readOnly);
+    int largest = 0;
+    for (int y = 0; y < a.getHeight(); ++y)
+        for (int x = 0; x < a.getWidth(); ++x)
+        {
+            const auto p = da.getPixelColour (x, y), q = db.getPixelColour (x, y);
+            const auto d = juce::jmax (std::abs (p.getRed() - q.getRed()), std::abs (p.getGreen() - q.getGreen()),
+                                       std::abs (p.getBlue() - q.getBlue()), std::abs (p.getAlpha() - q.getAlpha()));
+            if (d > largest)
+            {
+                largest = d;
+                if (where != nullptr)
+                    *where = {x, y};
+            }
+        }
+    return largest;
+}
+
+/** Paints the window into the image only where the clip lets through, as a peer paints a
+    region that a child's repaint invalidated. */
+void paintRegion (juce::Component& window, juce::Image& image, juce::Rectangle<int> region)
+{
+    juce::Graphics g (image);
+    g.reduceClipRegion (region);
+    window.paintEntireComponent (g, true);
+}
+
+struct PicturePair
+{
+    explicit PicturePair (int width, int height)
+    {
+        for (auto* e :
+             {static_cast<NimbrelAudioProcessorEditor*> (&kept), static_cast<NimbrelAudioProcessorEditor*> (&fresh)})
+        {
+            e->visionCore.stopTimer();
+            e->setSize (width, height);
+        }
+    }
+
+    void setPhase (float phase)
+    {
+        kept.visionCore.setPhase (phase);
+        fresh.visionCore.setPhase (phase);
+    }
+
+    ScopedTempHome home;
+    NimbrelAudioProcessor keptProcessor, freshProcessor;
+    NimbrelAudioProcessorEditor kept{keptProcessor};
+    FreshlyPaintedEditor fresh{freshProcessor};
+};
+} // namespace
+
+TEST (EditorPainting, PaintCopiesTheStillPictureMadeOncePerSizeThenDrawsTheOutputControl)
+{
+    PaintFixture fixture;
+    auto& editor = *fixture.editor;
+    const auto steps = RecordingGraphicsContext::recordPaint (editor);
+    ASSERT_FALSE (steps.empty());
+    EXPECT_EQ (steps[0].kind, RecordedStep::Kind::drawImage);
+    EXPECT_EQ (steps[0].devicePath().getBounds(), juce::Rectangle<float> (0.0f, 0.0f, 1180.0f, 720.0f));
+    // Then exactly the output control's steps.
+    RecordingGraphicsContext outputOnly (editor.getLocalBounds());
+    {
+        juce::Graphics g (outputOnly);
+        editor.paintOutputControl (g);
+    }
+    EXPECT_TRUE (stepListsMatch ({steps.begin() + 1, steps.end()}, outputOnly.getDrawingSteps()));
+    EXPECT_EQ (editor.getStillPictureCount(), 1);
+
+    RecordingGraphicsContext::recordPaint (editor);
+    fixture.editor->outputSlider.setValue (0.2, juce::dontSendNotification);
+    RecordingGraphicsContext::recordPaint (editor);
+    EXPECT_EQ (editor.getStillPictureCount(), 1);
+
+    editor.setSize (2360, 1440);
+    const auto larger = RecordingGraphicsContext::recordPaint (editor);
+    EXPECT_EQ (editor.getStillPictureCount(), 2);
+    EXPECT_EQ (larger[0].devicePath().getBounds(), juce::Rectangle<float> (0.0f, 0.0f, 2360.0f, 1440.0f));
+    // A device scale of its own (a snapshot at twice the size) takes a picture of its own.
+    renderComponent (editor, 2.0f);
+    EXPECT_EQ (editor.getStillPictureCount(), 3);
+}
+
+TEST (EditorPainting, TheWindowShowsWhatPaintingEverythingAfreshShows)
+{
+    struct Case
+    {
+        int width, height;
+        float snapshotScale;
+    };
+    for (const auto& c : {Case{885, 540, 1.0f}, Case{1180, 720, 1.0f}, Case{2360, 1440, 1.0f}, Case{1400, 720, 1.0f},
+                          Case{1180, 720, 1.5f}})
+    {
+        SCOPED_TRACE (juce::String (c.width) + " x " + juce::String (c.height) + " at " +
+                      juce::String (c.snapshotScale));
+        PicturePair pair (c.width, c.height);
+        pair.setPhase (1.3f);
+        juce::Point<int> where;
+        EXPECT_LE (largestChannelDifference (renderComponent (pair.kept, c.snapshotScale),
+                                             renderComponent (pair.fresh, c.snapshotScale), &where),
+                   1)
+            << where.toString();
+
+        // An orb that turns paints itself again over the same picture beneath.
+        pair.kept.fluxOrb.slider.setValue (0.9);
+        pair.fresh.fluxOrb.slider.setValue (0.9);
+        EXPECT_LE (largestChannelDifference (renderComponent (pair.kept, c.snapshotScale),
+                                             renderComponent (pair.fresh, c.snapshotScale), &where),
+                   1)
+            << where.toString();
+    }
+
+    // Resized, the window makes every picture again at the new size.
+    PicturePair pair (1180, 720);
+    renderComponent (pair.kept);
+    for (const auto& [width, height] : {std::pair (2360, 1440), std::pair (885, 540), std::pair (1180, 720)})
+    {
+        pair.kept.setSize (width, height);
+        pair.fresh.setSize (width, height);
+        juce::Point<int> where;
+        EXPECT_LE (largestChannelDifference (renderComponent (pair.kept), renderComponent (pair.fresh), &where), 1)
+            << width << " x " << height << " at " << where.toString();
+    }
+}
+
+TEST (EditorPainting, AVisualiserFrameOverTheKeptPicturesShowsWhatAFullPaintShows)
+{
+    for (const auto& [width, height] : {std::pair (885, 540), std::pair (1180, 720), std::pair (2360, 1440)})
+    {
+        SCOPED_TRACE (juce::String (width) + " x " + juce::String (height));
+        PicturePair pair (width, height);
+        juce::Image window (juce::Image::ARGB, width, height, true);
+        paintRegion (pair.kept, window, pair.kept.getLocalBounds());
+
+        for (const auto phase : {0.045f, 0.09f, 40.0f})
+        {
+            pair.setPhase (phase);
+            paintRegion (pair.kept, window, pair.kept.visionCore.getBoundsInParent());
+            juce::Point<int> where;
+            EXPECT_LE (largestChannelDifference (window, renderComponent (pair.fresh), &where), 1) << where.toString();
+        }
+    }
+}
+
+TEST (EditorPainting, AVisualiserFrameCopiesWhatLiesBeneathAndPaintsNoOtherWidget)
+{
+    for (const auto& [width, height] : {std::pair (1180, 720), std::pair (2360, 1440)})
+    {
+        SCOPED_TRACE (juce::String (width) + " x " + juce::String (height));
+        PicturePair pair (width, height);
+        auto& editor = pair.kept;
+        renderComponent (editor); // the first paint makes the pictures
+
+        const auto frame = editor.visionCore.getBoundsInParent();
+        RecordingGraphicsContext context (frame);
+        {
+            juce::Graphics g (context);
+            editor.paintEntireComponent (g, true);
+        }
+        const auto steps = context.getDrawingSteps();
+
+        // Three copies (the window's still picture and the two orbs' pictures), then the
+        // visualiser's own drawing and nothing else.
+        RecordingGraphicsContext visualiser (frame);
+        {
+            juce::Graphics g (visualiser);
+            g.addTransform (editor.visionCore.getTransform());
+            g.setOrigin (editor.visionCore.getPosition());
+            editor.visionCore.paint (g);
+        }
+        const auto own = visualiser.getDrawingSteps();
+        ASSERT_EQ (steps.size(), 3 + own.size());
+        for (size_t i = 0; i < 3; ++i)
+            EXPECT_EQ (steps[i].kind, RecordedStep::Kind::drawImage) << i;
+        EXPECT_TRUE (stepListsMatch ({steps.begin() + 3, steps.end()}, own));
+
+        // Neither the window's picture nor the orbs' were made again.
+        EXPECT_EQ (editor.getStillPictureCount(), 1);
+        for (auto* orb : {&editor.fluxOrb, &editor.tideOrb})
+        {
+            const auto* picture = dynamic_cast<StillChildImage*> (orb->getCachedComponentImage());
+            ASSERT_NE (picture, nullptr);
+            EXPECT_EQ (picture->getPictureCount(), 1);
+        }
+    }
+}
+
+TEST (EditorPainting, TheHaloEndsWithoutAnEdgeAtTheVisualisersSides)
+{
+    // Across the visualiser's left and right bounds (x = 450 and 730), along the rows where its
+    // halo reaches them, neighbouring pixels differ by a few units at most.
+    for (const auto& [width, height] : {std::pair (1180, 720), std::pair (2360, 1440), std::pair (885, 540)})
+    {
+        SCOPED_TRACE (juce::String (width) + " x " + juce::String (height));
+        PicturePair pair (width, height);
+        for (const auto phase : {0.0f, 2.5f, 61.0f})
+        {
+            pair.setPhase (phase);
+            const auto image = renderComponent (pair.kept);
+            const auto scale = pair.kept.getDesignScale();
+            for (const auto side : {450.0f, 730.0f})
+            {
+                const auto x = juce::roundToInt (side * scale);
+                for (auto y = juce::roundToInt (150.0f * scale); y <= juce::roundToInt (230.0f * scale); ++y)
+                {
+                    const auto a = pixelAt (image, {x - 1, y}), b = pixelAt (image, {x, y});
+                    const auto step =
+                        juce::jmax (std::abs (a.getRed() - b.getRed()), std::abs (a.getGreen() - b.getGreen()),
+                                    std::abs (a.getBlue() - b.getBlue()));
+                    ASSERT_LE (step, 3) << "x " << x << ", y " << y << ": " << a.toDisplayString (false) << " to "
+                                        << b.toDisplayString (false);
+                }
+            }
+        }
+    }
 }

@@ -165,7 +165,8 @@ TEST (VisionCore, GeometryFollowsOnlyThePhaseAndTheSizeAndTheParametersOnlyTheCo
         SCOPED_TRACE ("phase " + juce::String (phase));
         const auto first = frame (280.0f, 320.0f, phase, bright);
         const auto second = frame (280.0f, 320.0f, phase, dark);
-        ASSERT_EQ (first.size(), 35u); // halo, body, outline, 26 arcs, 2 slow arcs, core, dot, hairline, rim
+        // halo, body, outline, 26 arcs, 2 slow arcs, core, dot, hairline, rim, the halo's fading ring
+        ASSERT_EQ (first.size(), 36u);
         ASSERT_EQ (second.size(), first.size());
 
         int colourChanges = 0;
@@ -194,7 +195,7 @@ TEST (VisionCore, DrawsItsTenLayersAtTheEditorsSize)
         [&] (juce::Graphics& g)
         {
             g.setColour (palette.pulseColour (0.63f * phase, 0.47f * phase, 0.22f).withAlpha ((juce::uint8) 46));
-            g.fillEllipse (-4.0f, 16.0f, 288.0f, 288.0f);
+            g.fillEllipse (10.0f, 30.0f, 260.0f, 260.0f); // the halo's even part, to R + 2
             g.fillEllipse (12.0f, 32.0f, 256.0f, 256.0f);
             g.setColour (juce::Colours::black.withAlpha ((juce::uint8) 92));
             g.drawEllipse (12.0f, 32.0f, 256.0f, 256.0f, 3.2f);
@@ -274,7 +275,7 @@ TEST (VisionCore, DrawsItsTenLayersAtTheEditorsSize)
             g.setColour (alpha (pulse (0.94f * phase + 4.4f, 0.67f * phase + 0.8f, 0.24f), 112));
             g.drawEllipse (14.0f, 34.0f, 252.0f, 252.0f, 2.0f);
         });
-    ASSERT_EQ (steps.size(), 35u);
+    ASSERT_EQ (steps.size(), 36u);
     EXPECT_TRUE (pathsMatch (
         steps[29].devicePath(),
         arc (0.43f * 128.0f, 16.0f * std::sin (0.8f * phase) - 142.0f, 20.0f * std::cos (0.6f * phase) + 28.0f, 5.8f),
@@ -285,7 +286,28 @@ TEST (VisionCore, DrawsItsTenLayersAtTheEditorsSize)
         arc (0.33f * 128.0f, 20.0f * std::cos (0.9f * phase) + 22.0f, 14.0f * std::sin (0.7f * phase) + 196.0f, 5.2f),
         2.0e-3f));
     EXPECT_EQ (steps[30].fill.colour, alpha (pulse (0.93f * phase + 2.7f, 0.74f * phase + 0.5f, 0.18f), 143));
-    EXPECT_TRUE (stepListsMatch ({steps.begin() + 31, steps.end()}, inner, 2.0e-3f));
+    EXPECT_TRUE (stepListsMatch ({steps.begin() + 31, steps.begin() + 35}, inner, 2.0e-3f));
+
+    // Last, the halo's ring from R + 2 to R + 12 (the component's nearer edges): its colour
+    // even to R + 2, then fading, to 0.35 of its alpha at R + 6 and to nothing at R + 12.
+    const auto haloColour = steps[0].fill.colour;
+    juce::ColourGradient fade (haloColour, 140.0f, 160.0f, haloColour.withAlpha ((juce::uint8) 0), 280.0f, 160.0f,
+                               true);
+    fade.addColour (130.0 / 140.0, haloColour);
+    fade.addColour (134.0 / 140.0, haloColour.withMultipliedAlpha (0.35f));
+    const auto ring = RecordingGraphicsContext::recordDrawing (
+        [&] (juce::Graphics& g)
+        {
+            juce::Path path;
+            path.addEllipse (0.0f, 20.0f, 280.0f, 280.0f);
+            path.addEllipse (10.0f, 30.0f, 260.0f, 260.0f);
+            path.setUsingNonZeroWinding (false);
+            g.setGradientFill (fade);
+            g.fillPath (path);
+        });
+    EXPECT_TRUE (stepsMatch (steps[35], ring[0]));
+    EXPECT_TRUE (fillsMatch (steps[35].fill, ring[0].fill));
+    EXPECT_FALSE (steps[35].path.isUsingNonZeroWinding());
 }
 
 TEST (VisionCore, SquaresTooSmallForTheirInsetBecomeEmptyWhileTheBodyKeepsItsSide)
@@ -301,8 +323,8 @@ TEST (VisionCore, SquaresTooSmallForTheirInsetBecomeEmptyWhileTheBodyKeepsItsSid
         const auto expected = RecordingGraphicsContext::recordDrawing (
             [&] (juce::Graphics& g)
             {
-                g.fillEllipse (w / 2.0f - (R + 16.0f), h / 2.0f - (R + 16.0f), juce::jmax (D + 32.0f, 0.0f),
-                               juce::jmax (D + 32.0f, 0.0f));
+                g.fillEllipse (w / 2.0f - (R + 2.0f), h / 2.0f - (R + 2.0f), juce::jmax (D + 4.0f, 0.0f),
+                               juce::jmax (D + 4.0f, 0.0f));
                 g.fillEllipse (juce::Rectangle<float> (left, top, D, D)); // the (x, y, w, h) form asserts on D < 0
                 g.fillEllipse (left + 0.36f * R, top + 0.36f * R, 0.0f, 0.0f);
                 g.fillEllipse (left + 0.36f * R, top + 0.36f * R, 0.0f, 0.0f);
@@ -369,7 +391,7 @@ TEST (VisionCore, PaintReadsTheProcessorsParametersEachFrame)
     EXPECT_EQ (halo(), expected);
 }
 
-TEST (VisionCore, RenderIsTransparentOutsideItsShapesAndItsHaloClipsAtTheSides)
+TEST (VisionCore, RenderIsTransparentOutsideItsShapesAndItsHaloFadesOutBeforeTheSides)
 {
     ScopedTempHome home;
     auto processor = std::make_unique<NimbrelAudioProcessor>();
@@ -379,6 +401,8 @@ TEST (VisionCore, RenderIsTransparentOutsideItsShapesAndItsHaloClipsAtTheSides)
 
     EXPECT_EQ (pixelAt (image, {2, 2}).getAlpha(), 0);
     EXPECT_EQ (pixelAt (image, {277, 317}).getAlpha(), 0);
-    EXPECT_GT (pixelAt (image, {0, 160}).getAlpha(), 20);    // the halo, cut at the edge
+    EXPECT_LE (pixelAt (image, {0, 160}).getAlpha(), 3);     // the halo, gone by the edge
+    EXPECT_GT (pixelAt (image, {8, 160}).getAlpha(), 25);    // the halo, still fading
+    EXPECT_GT (pixelAt (image, {11, 160}).getAlpha(), 40);   // the halo, even
     EXPECT_GT (pixelAt (image, {140, 160}).getAlpha(), 200); // the core
 }
