@@ -73,7 +73,7 @@ void renderBlock (juce::AudioProcessor& instance, juce::AudioBuffer<float>& buff
     // An audio thread waits for the device between blocks; without that pause it would take
     // the callback lock back at once and starve the message thread (under ThreadSanitizer a
     // block takes longer than it plays).
-    std::this_thread::sleep_for (std::chrono::milliseconds (40));
+    std::this_thread::sleep_for (std::chrono::milliseconds (80));
 }
 
 bool isFinite (const juce::AudioBuffer<float>& buffer)
