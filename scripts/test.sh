@@ -3,8 +3,10 @@
 # (on the widest SIMD path the machine has, then on each of the others and the scalar one),
 # the integration tests against the built bundle (the editor test under a virtual X server),
 # the standard plug-in validators on that bundle, then the unit tests once more under
-# AddressSanitizer and UndefinedBehaviorSanitizer in a Debug build of their own, and the state
-# stress test under ThreadSanitizer in another (only that test is built there). The
+# AddressSanitizer and UndefinedBehaviorSanitizer in a Debug build of their own, where the
+# module itself is also built and loaded, played and unloaded 50 times, and the two stress
+# tests (the state from several threads, many instances at once) under ThreadSanitizer in
+# another (only those are built there). The
 # benchmarks are built, not run. Last, the Windows module is cross-built
 # (scripts/build-windows.sh) and checked under Wine against the Linux build.
 # The validators are looked for in ../shared/validators beside the clone (NIMBREL_VALIDATORS
@@ -51,14 +53,17 @@ fi
 
 log "Unit tests under AddressSanitizer and UndefinedBehaviorSanitizer (Debug) in $sanitize_dir"
 configure_build "$sanitize_dir" -DCMAKE_BUILD_TYPE=Debug -DNIMBREL_SANITIZE=ON -DNIMBREL_BUILD_BENCHMARKS=OFF
-build_targets "$sanitize_dir" nimbrel_unit_tests nimbrel_engine_tests
+build_targets "$sanitize_dir" nimbrel_unit_tests nimbrel_engine_tests nimbrel_module_reload
 export ASAN_OPTIONS="${ASAN_OPTIONS:-detect_leaks=1:abort_on_error=0:strict_string_checks=1}"
 export UBSAN_OPTIONS="${UBSAN_OPTIONS:-print_stacktrace=1:halt_on_error=1}"
 ctest --test-dir "$sanitize_dir" --label-regex unit --output-on-failure --no-tests=error --parallel "$NIMBREL_JOBS"
 
-log "State stress test under ThreadSanitizer (Debug) in $tsan_dir"
+log "The module loaded, played and unloaded 50 times under AddressSanitizer, leaks checked"
+ctest --test-dir "$sanitize_dir" --label-regex module --output-on-failure --no-tests=error
+
+log "State and many-instance stress tests under ThreadSanitizer (Debug) in $tsan_dir"
 configure_build "$tsan_dir" -DCMAKE_BUILD_TYPE=Debug -DNIMBREL_THREAD_SANITIZE=ON -DNIMBREL_BUILD_BENCHMARKS=OFF
-build_targets "$tsan_dir" nimbrel_state_stress
+build_targets "$tsan_dir" nimbrel_state_stress nimbrel_instances_stress
 ctest --test-dir "$tsan_dir" --label-regex stress --output-on-failure --no-tests=error
 
 windows_started=$SECONDS
