@@ -30,7 +30,7 @@ ctest --test-dir "$NIMBREL_BUILD_DIR" --output-on-failure --no-tests=error --par
 # on every other path it runs, the scalar reference included, and on the emulated 8 and 16
 # lanes, which run on every machine. The emulated registers are slower: there the unit tests
 # are the ones that render through the lanes (the golden render, the voice renderer through
-# the processor, the block processing).
+# the processor, the block processing, the extreme records).
 engine_tests="$NIMBREL_BUILD_DIR/tests/nimbrel_engine_tests"
 unit_tests="$NIMBREL_BUILD_DIR/tests/nimbrel_unit_tests"
 simd_paths=$("$engine_tests" --list-simd-paths)
@@ -41,7 +41,7 @@ for path in $simd_paths; do
         NIMBREL_SIMD="$path" "$engine_tests" --gtest_brief=1
         if [[ "$path" == emulated* ]]; then
             NIMBREL_SIMD="$path" "$unit_tests" --gtest_brief=1 \
-                --gtest_filter='GoldenRender*:VoiceRenderer*:BlockProcessing*'
+                --gtest_filter='GoldenRender*:VoiceRenderer*:BlockProcessing*:ExtremeRecords*'
         else
             NIMBREL_SIMD="$path" "$unit_tests" --gtest_brief=1
         fi

@@ -48,7 +48,7 @@ public:
 
     batch() noexcept = default;
 
-    batch (T value) noexcept // NOLINT: implicit, as the library's broadcast
+    batch (T value) noexcept // implicit, as the library's broadcast
     {
         for (auto& lane : lanes)
             lane = value;
@@ -108,11 +108,6 @@ public:
         return fromEachLane ([&] (std::size_t i) { return bits (a.lanes[i], b.lanes[i], '&'); });
     }
 
-    friend batch operator| (const batch& a, const batch& b) noexcept
-    {
-        return fromEachLane ([&] (std::size_t i) { return bits (a.lanes[i], b.lanes[i], '|'); });
-    }
-
     friend batch operator^ (const batch& a, const batch& b) noexcept
     {
         return fromEachLane ([&] (std::size_t i) { return bits (a.lanes[i], b.lanes[i], '^'); });
@@ -132,12 +127,6 @@ public:
         return fromEachLane ([&] (std::size_t i) { return (T) (a.lanes[i] >> shift); });
     }
 
-    batch& operator+= (const batch& b) noexcept { return *this = *this + b; }
-    batch& operator-= (const batch& b) noexcept { return *this = *this - b; }
-    batch& operator*= (const batch& b) noexcept { return *this = *this * b; }
-    batch& operator/= (const batch& b) noexcept { return *this = *this / b; }
-    batch& operator&= (const batch& b) noexcept { return *this = *this & b; }
-    batch& operator|= (const batch& b) noexcept { return *this = *this | b; }
     batch& operator^= (const batch& b) noexcept { return *this = *this ^ b; }
 
     friend batch_bool<T, Arch> operator== (const batch& a, const batch& b) noexcept
@@ -152,7 +141,7 @@ public:
                                                   { return a.lanes[i] < b.lanes[i] || a.lanes[i] > b.lanes[i]; });
     }
 
-    friend batch_bool<T, Arch> operator< (const batch& a, const batch& b) noexcept
+    friend batch_bool<T, Arch> operator<(const batch& a, const batch& b) noexcept
     {
         return batch_bool<T, Arch>::fromEachLane ([&] (std::size_t i) { return a.lanes[i] < b.lanes[i]; });
     }
@@ -216,7 +205,7 @@ private:
         U x, y;
         std::memcpy (&x, &a, sizeof x);
         std::memcpy (&y, &b, sizeof y);
-        const U result = operation == '&' ? (x & y) : operation == '|' ? (x | y) : (x ^ y);
+        const U result = operation == '&' ? (x & y) : (x ^ y);
         T value;
         std::memcpy (&value, &result, sizeof value);
         return value;
@@ -234,12 +223,6 @@ public:
 
     batch_bool() noexcept = default;
 
-    batch_bool (bool value) noexcept // NOLINT: implicit, as the library's
-    {
-        for (auto& lane : lanes)
-            lane = value;
-    }
-
     template <typename Function>
     static batch_bool fromEachLane (Function&& f) noexcept
     {
@@ -250,38 +233,6 @@ public:
 
         return b;
     }
-
-    friend batch_bool operator&& (const batch_bool& a, const batch_bool& b) noexcept { return a & b; }
-    friend batch_bool operator|| (const batch_bool& a, const batch_bool& b) noexcept { return a | b; }
-
-    friend batch_bool operator& (const batch_bool& a, const batch_bool& b) noexcept
-    {
-        return fromEachLane ([&] (std::size_t i) { return a.lanes[i] && b.lanes[i]; });
-    }
-
-    friend batch_bool operator| (const batch_bool& a, const batch_bool& b) noexcept
-    {
-        return fromEachLane ([&] (std::size_t i) { return a.lanes[i] || b.lanes[i]; });
-    }
-
-    friend batch_bool operator^ (const batch_bool& a, const batch_bool& b) noexcept
-    {
-        return fromEachLane ([&] (std::size_t i) { return a.lanes[i] != b.lanes[i]; });
-    }
-
-    friend batch_bool operator!(const batch_bool& a) noexcept
-    {
-        return fromEachLane ([&] (std::size_t i) { return !a.lanes[i]; });
-    }
-
-    friend batch_bool operator~(const batch_bool& a) noexcept { return !a; }
-
-    friend batch_bool operator== (const batch_bool& a, const batch_bool& b) noexcept
-    {
-        return fromEachLane ([&] (std::size_t i) { return a.lanes[i] == b.lanes[i]; });
-    }
-
-    friend batch_bool operator!= (const batch_bool& a, const batch_bool& b) noexcept { return a ^ b; }
 };
 
 //==============================================================================
@@ -466,12 +417,13 @@ inline float expLane (float a) noexcept
     auto x = std::fma (-k, log2Hi, a);
     x = std::fma (-k, log2Lo, x);
 
-    const auto y = std::fma (
-        x,
-        std::fma (x, std::fma (x, std::fma (x, floatFromBits (0x3ab778cfu), floatFromBits (0x3c098d8bu)),
-                               floatFromBits (0x3d2aa957u)),
-                  floatFromBits (0x3e2aa9a5u)),
-        floatFromBits (0x3f000000u));
+    const auto y =
+        std::fma (x,
+                  std::fma (x,
+                            std::fma (x, std::fma (x, floatFromBits (0x3ab778cfu), floatFromBits (0x3c098d8bu)),
+                                      floatFromBits (0x3d2aa957u)),
+                            floatFromBits (0x3e2aa9a5u)),
+                  floatFromBits (0x3f000000u));
     x = std::fma (y, x * x, x) + 1.0f;
 
     // ldexp (x, k) by the exponent's bits.
@@ -513,8 +465,8 @@ inline float logLane (float input) noexcept
     const auto r = t2 + t1;
     const auto hfsq = 0.5f * f * f;
     const auto dk = (float) k;
-    const auto result = std::fma (dk, floatFromBits (0x3f318000u),
-                                  std::fma (s, hfsq + r, dk * floatFromBits (0xb95e8083u)) - hfsq + f);
+    const auto result =
+        std::fma (dk, floatFromBits (0x3f318000u), std::fma (s, hfsq + r, dk * floatFromBits (0xb95e8083u)) - hfsq + f);
 
     if (!(input >= 0.0f))
         return std::numeric_limits<float>::quiet_NaN();
