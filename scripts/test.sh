@@ -30,7 +30,9 @@ ctest --test-dir "$NIMBREL_BUILD_DIR" --output-on-failure --no-tests=error --par
 # on every other path it runs, the scalar reference included, and on the emulated 8 and 16
 # lanes, which run on every machine. The emulated registers are slower: there the unit tests
 # are the ones that render through the lanes (the golden render, the voice renderer through
-# the processor, the block processing, the extreme records).
+# the processor, the block processing, the extreme records). The engine's cases that name
+# their path themselves (EveryPath/..., EveryEmulatedWidth/...: every path in one run) ran in
+# the first run and are not repeated.
 engine_tests="$NIMBREL_BUILD_DIR/tests/nimbrel_engine_tests"
 unit_tests="$NIMBREL_BUILD_DIR/tests/nimbrel_unit_tests"
 simd_paths=$("$engine_tests" --list-simd-paths)
@@ -38,7 +40,7 @@ widest=$("$engine_tests" --widest-simd-path)
 for path in $simd_paths; do
     if [[ "$path" != "$widest" ]]; then
         log "Engine and unit tests on the $path path"
-        NIMBREL_SIMD="$path" "$engine_tests" --gtest_brief=1
+        NIMBREL_SIMD="$path" "$engine_tests" --gtest_brief=1 --gtest_filter='-EveryPath/*:EveryEmulatedWidth/*'
         if [[ "$path" == emulated* ]]; then
             NIMBREL_SIMD="$path" "$unit_tests" --gtest_brief=1 \
                 --gtest_filter='GoldenRender*:VoiceRenderer*:BlockProcessing*:ExtremeRecords*'
