@@ -1,13 +1,13 @@
 #!/usr/bin/env bash
 # Installs what is missing, builds everything in Release and runs every test: the unit tests
-# (on the widest SIMD path the machine has, then on each of the others and the scalar one),
-# the integration tests against the built bundle (the editor test under a virtual X server),
-# the standard plug-in validators on that bundle, then the unit tests once more under
-# AddressSanitizer and UndefinedBehaviorSanitizer in a Debug build of their own, where the
-# module itself is also built and loaded, played and unloaded 50 times, and the two stress
-# tests (the state from several threads, many instances at once) under ThreadSanitizer in
-# another (only those are built there). The
-# benchmarks are built, not run. Last, the Windows module is cross-built
+# (on the widest SIMD path the machine has, then on each of the others, the scalar one and the
+# emulated 8 and 16 lanes), the integration tests against the built bundle (the editor test
+# under a virtual X server), the standard plug-in validators on that bundle, then the unit
+# tests once more under AddressSanitizer and UndefinedBehaviorSanitizer in a Debug build of
+# their own, where the module itself is also built and loaded, played and unloaded 50 times,
+# and the two stress tests (the state from several threads, many instances at once) under
+# ThreadSanitizer in another (only those are built there). The benchmarks are built, not run.
+# Last, the Windows module is cross-built
 # (scripts/build-windows.sh) and checked under Wine against the Linux build.
 # The validators are looked for in ../shared/validators beside the clone (NIMBREL_VALIDATORS
 # names another folder); where there are none, that step says so and is skipped.
@@ -29,16 +29,26 @@ log "Unit and integration tests"
 ctest --test-dir "$NIMBREL_BUILD_DIR" --output-on-failure --no-tests=error --parallel "$NIMBREL_JOBS"
 
 # That run took the widest SIMD path this machine has; the engine and unit tests run once more
-# on every other path it runs, the scalar reference included.
+# on every other path it runs, the scalar reference included, and on the emulated 8 and 16
+# lanes, which run on every machine. The emulated registers are slower: there the unit tests
+# are the ones that render through the lanes (the golden render, the voice renderer through
+# the processor, the block processing, the extreme records). The engine's cases that name
+# their path themselves (EveryPath/..., EveryEmulatedWidth/...: every path in one run) ran in
+# the first run and are not repeated.
 engine_tests="$NIMBREL_BUILD_DIR/tests/nimbrel_engine_tests"
 unit_tests="$NIMBREL_BUILD_DIR/tests/nimbrel_unit_tests"
 simd_paths=$("$engine_tests" --list-simd-paths)
-widest=$(echo "$simd_paths" | tail -n 1)
+widest=$("$engine_tests" --widest-simd-path)
 for path in $simd_paths; do
     if [[ "$path" != "$widest" ]]; then
         log "Engine and unit tests on the $path path"
-        NIMBREL_SIMD="$path" "$engine_tests" --gtest_brief=1
-        NIMBREL_SIMD="$path" "$unit_tests" --gtest_brief=1
+        NIMBREL_SIMD="$path" "$engine_tests" --gtest_brief=1 --gtest_filter='-EveryPath/*:EveryEmulatedWidth/*'
+        if [[ "$path" == emulated* ]]; then
+            NIMBREL_SIMD="$path" "$unit_tests" --gtest_brief=1 \
+                --gtest_filter='GoldenRender*:VoiceRenderer*:BlockProcessing*:ExtremeRecords*'
+        else
+            NIMBREL_SIMD="$path" "$unit_tests" --gtest_brief=1
+        fi
     fi
 done
 

@@ -2,15 +2,20 @@
 
 /*  The SIMD types of one lane path. Only the lane kernels include this: each of them is one
     source compiled once per path with that path's instruction set, NIMBREL_LANE_PATH telling
-    which (1 SSE2, 2 AVX2 with FMA, 3 AVX-512). Everything here has internal linkage, so the
-    copies compiled for different instruction sets never meet at link time.
+    which (1 SSE2, 2 AVX2 with FMA, 3 AVX-512; 4 and 5 the emulated registers of 8 and 16
+    lanes, EmulatedLanes.h, with the baseline instruction set). Everything here has internal
+    linkage, so the copies compiled for different instruction sets never meet at link time.
 
     xsimd gives the types, the arithmetic and the vector maths; the few operations it lacks
     (changing between float lanes and the double lanes beside them, table reads by index) are
-    spelled out here for each instruction set.
+    spelled out here for each instruction set, and lane by lane for the emulated registers.
 */
 
+#if NIMBREL_LANE_PATH >= 4
+#include "engine/simd/EmulatedLanes.h"
+#else
 #include <xsimd/xsimd.hpp>
+#endif
 
 #include <cstdint>
 
@@ -26,6 +31,11 @@ using LaneArch = xsimd::sse2;
 using LaneArch = xsimd::fma3<xsimd::avx2>;
 #elif NIMBREL_LANE_PATH == 3
 using LaneArch = xsimd::avx512f;
+#elif NIMBREL_LANE_PATH == 4 || NIMBREL_LANE_PATH == 5
+// The kernels name their vector operations as xsimd's; on the emulated paths those names are
+// the emulated registers' (no xsimd header is included there).
+namespace xsimd = emulated;
+using LaneArch = emulated::Register<NIMBREL_LANE_PATH == 4 ? 8 : 16>;
 #else
 #error "unknown NIMBREL_LANE_PATH"
 #endif
@@ -57,10 +67,13 @@ inline DoubleLanes toDoubles (Floats x) noexcept
 #elif NIMBREL_LANE_PATH == 2
     const __m256 v = x;
     return {_mm256_cvtps_pd (_mm256_castps256_ps128 (v)), _mm256_cvtps_pd (_mm256_extractf128_ps (v, 1))};
-#else
+#elif NIMBREL_LANE_PATH == 3
     const __m512 v = x;
     return {_mm512_cvtps_pd (_mm512_castps512_ps256 (v)),
             _mm512_cvtps_pd (_mm256_castpd_ps (_mm512_extractf64x4_pd (_mm512_castps_pd (v), 1)))};
+#else
+    return {Doubles::fromEachLane ([&] (std::size_t i) { return (double) x.lanes[i]; }),
+            Doubles::fromEachLane ([&] (std::size_t i) { return (double) x.lanes[i + halfLaneCount]; })};
 #endif
 }
 
@@ -71,9 +84,13 @@ inline Floats toFloats (Doubles low, Doubles high) noexcept
     return _mm_movelh_ps (_mm_cvtpd_ps (low), _mm_cvtpd_ps (high));
 #elif NIMBREL_LANE_PATH == 2
     return _mm256_insertf128_ps (_mm256_castps128_ps256 (_mm256_cvtpd_ps (low)), _mm256_cvtpd_ps (high), 1);
-#else
+#elif NIMBREL_LANE_PATH == 3
     const __m512d lowAsWide = _mm512_castps_pd (_mm512_castps256_ps512 (_mm512_cvtpd_ps (low)));
     return _mm512_castpd_ps (_mm512_insertf64x4 (lowAsWide, _mm256_castps_pd (_mm512_cvtpd_ps (high)), 1));
+#else
+    return Floats::fromEachLane (
+        [&] (std::size_t i)
+        { return (float) (i < (std::size_t) halfLaneCount ? low.lanes[i] : high.lanes[i - halfLaneCount]); });
 #endif
 }
 
@@ -117,8 +134,15 @@ inline Ints toInts (Doubles low, Doubles high) noexcept
     return _mm_unpacklo_epi64 (_mm_cvttpd_epi32 (low), _mm_cvttpd_epi32 (high));
 #elif NIMBREL_LANE_PATH == 2
     return _mm256_inserti128_si256 (_mm256_castsi128_si256 (_mm256_cvttpd_epi32 (low)), _mm256_cvttpd_epi32 (high), 1);
-#else
+#elif NIMBREL_LANE_PATH == 3
     return _mm512_inserti64x4 (_mm512_castsi256_si512 (_mm512_cvttpd_epi32 (low)), _mm512_cvttpd_epi32 (high), 1);
+#else
+    return Ints::fromEachLane (
+        [&] (std::size_t i)
+        {
+            return emulated::toInteger<std::int32_t> (i < (std::size_t) halfLaneCount ? low.lanes[i]
+                                                                                       : high.lanes[i - halfLaneCount]);
+        });
 #endif
 }
 
@@ -157,12 +181,17 @@ inline void loadQuads (const float* quads, Ints entries, Floats& a, Floats& b, F
     b = _mm256_shuffle_ps (t0, t2, 0xee);
     c = _mm256_shuffle_ps (t1, t3, 0x44);
     d = _mm256_shuffle_ps (t1, t3, 0xee);
-#else
+#elif NIMBREL_LANE_PATH == 3
     const auto offsets = Ints::load_aligned (at);
     a = _mm512_i32gather_ps (offsets, quads, 4);
     b = _mm512_i32gather_ps (offsets + Ints (1), quads, 4);
     c = _mm512_i32gather_ps (offsets + Ints (2), quads, 4);
     d = _mm512_i32gather_ps (offsets + Ints (3), quads, 4);
+#else
+    a = Floats::fromEachLane ([&] (std::size_t i) { return quads[at[i]]; });
+    b = Floats::fromEachLane ([&] (std::size_t i) { return quads[at[i] + 1]; });
+    c = Floats::fromEachLane ([&] (std::size_t i) { return quads[at[i] + 2]; });
+    d = Floats::fromEachLane ([&] (std::size_t i) { return quads[at[i] + 3]; });
 #endif
 }
 

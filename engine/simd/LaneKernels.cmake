@@ -4,6 +4,12 @@
 #
 # nimbrel_add_lane_kernels(TARGET) adds the kernels' objects to TARGET and defines
 # NIMBREL_HAS_LANES_<PATH>=1 on it for each path built.
+#
+# nimbrel_add_emulated_lane_kernels(ENGINE PROGRAM...) builds the same source twice more over
+# emulated registers of 8 and 16 lanes (engine/simd/EmulatedLanes.h) with the baseline
+# instruction set, and links them into the test programs named, not into the engine library:
+# the engine reaches them through weak references (engine/simd/LaneKernels.cpp), which stay
+# null in the plug-in. GCC on ELF only (the Windows cross-build leaves them out).
 
 set(NIMBREL_LANE_KERNEL_SOURCE ${CMAKE_CURRENT_LIST_DIR}/kernels/LanePath.cpp)
 
@@ -57,5 +63,32 @@ function(nimbrel_add_lane_kernels target)
         target_compile_options(${kernel} PRIVATE ${flags_${path}} ${optimise_kernels} -Wall -Wextra -Wshadow -Werror)
         target_sources(${target} PRIVATE $<TARGET_OBJECTS:${kernel}>)
         target_compile_definitions(${target} PUBLIC NIMBREL_HAS_LANES_${path}=1)
+    endforeach()
+endfunction()
+
+function(nimbrel_add_emulated_lane_kernels engine)
+    if(NOT CMAKE_CXX_COMPILER_ID STREQUAL "GNU" OR WIN32 OR APPLE)
+        message(STATUS "Nimbrel: no emulated lane kernels with ${CMAKE_CXX_COMPILER_ID} on ${CMAKE_SYSTEM_NAME}")
+        return()
+    endif()
+
+    target_compile_definitions(${engine} PRIVATE NIMBREL_EMULATED_LANES_LINKABLE=1)
+
+    foreach(lanes 8 16)
+        set(kernel nimbrel_lanes_emulated${lanes})
+        if(lanes EQUAL 8)
+            set(number 4)
+        else()
+            set(number 5)
+        endif()
+        add_library(${kernel} OBJECT ${NIMBREL_LANE_KERNEL_SOURCE})
+        target_compile_definitions(${kernel} PRIVATE NIMBREL_LANE_PATH=${number})
+        target_include_directories(${kernel} PRIVATE ${PROJECT_SOURCE_DIR})
+        target_compile_options(${kernel} PRIVATE $<$<CONFIG:Debug>:-O2> -Wall -Wextra -Wshadow -Werror)
+
+        foreach(program IN LISTS ARGN)
+            target_sources(${program} PRIVATE $<TARGET_OBJECTS:${kernel}>)
+            target_compile_definitions(${program} PRIVATE NIMBREL_HAS_EMULATED_LANES=1)
+        endforeach()
     endforeach()
 endfunction()

@@ -25,11 +25,14 @@ bool processorRuns (SimdPath path) noexcept
         case SimdPath::avx512:
             return __builtin_cpu_supports ("avx512f") && __builtin_cpu_supports ("avx512dq") &&
                    __builtin_cpu_supports ("avx2") && __builtin_cpu_supports ("fma");
+        case SimdPath::emulated8:
+        case SimdPath::emulated16:
+            return true; // the baseline instruction set
     }
 
     return false;
 #else
-    return path == SimdPath::scalar;
+    return path == SimdPath::scalar || path == SimdPath::emulated8 || path == SimdPath::emulated16;
 #endif
 }
 
@@ -77,6 +80,10 @@ const char* getSimdPathName (SimdPath path) noexcept
             return "avx2";
         case SimdPath::avx512:
             return "avx512";
+        case SimdPath::emulated8:
+            return "emulated8";
+        case SimdPath::emulated16:
+            return "emulated16";
     }
 
     return "scalar";

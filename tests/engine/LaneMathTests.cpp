@@ -49,7 +49,7 @@ const std::vector<MathCase>& mathCases()
 
 std::vector<SimdPath> lanePaths()
 {
-    return {SimdPath::sse2, SimdPath::avx2, SimdPath::avx512};
+    return {SimdPath::sse2, SimdPath::avx2, SimdPath::avx512, SimdPath::emulated8, SimdPath::emulated16};
 }
 
 struct Evaluation

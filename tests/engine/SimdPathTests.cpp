@@ -15,7 +15,7 @@ TEST (SimdPath, NamesReadBackAndNothingElseReads)
         EXPECT_EQ (read, path);
     }
 
-    for (const char* wrong : {"", "AVX2", "avx", "sse", "avx2 ", (const char*) nullptr})
+    for (const char* wrong : {"", "AVX2", "avx", "sse", "avx2 ", "emulated", "emulated4", (const char*) nullptr})
     {
         auto read = SimdPath::avx2;
         EXPECT_FALSE (parseSimdPath (wrong, read)) << (wrong != nullptr ? wrong : "null");
@@ -29,7 +29,11 @@ TEST (SimdPath, EverySupportedPathHasItsKernelsAndLanes)
     EXPECT_EQ (getLaneKernels (SimdPath::scalar), nullptr);
     EXPECT_TRUE (isSimdPathSupported (getWidestSimdPath()));
 
-    const std::pair<SimdPath, int> lanes[]{{SimdPath::sse2, 4}, {SimdPath::avx2, 8}, {SimdPath::avx512, 16}};
+    const std::pair<SimdPath, int> lanes[]{{SimdPath::sse2, 4},
+                                           {SimdPath::avx2, 8},
+                                           {SimdPath::avx512, 16},
+                                           {SimdPath::emulated8, 8},
+                                           {SimdPath::emulated16, 16}};
 
     for (const auto& [path, count] : lanes)
     {
@@ -46,6 +50,18 @@ TEST (SimdPath, EverySupportedPathHasItsKernelsAndLanes)
     // Every x86-64 processor has SSE2, so a build for it always has a lane path.
     EXPECT_TRUE (isSimdPathSupported (SimdPath::sse2));
 #endif
+
+#if NIMBREL_HAS_EMULATED_LANES
+    // The emulated widths run on every machine: were they missing, their tests would only skip.
+    EXPECT_TRUE (isSimdPathSupported (SimdPath::emulated8));
+    EXPECT_TRUE (isSimdPathSupported (SimdPath::emulated16));
+#endif
+}
+
+TEST (SimdPath, AnEmulatedPathIsNeverTheDefault)
+{
+    EXPECT_NE (getWidestSimdPath(), SimdPath::emulated8);
+    EXPECT_NE (getWidestSimdPath(), SimdPath::emulated16);
 }
 
 TEST (SimdPath, TheRequestedPathIsTheOneChosen)

@@ -332,6 +332,53 @@ TEST_P (LaneRendering, EverySampleMatchesTheVoiceByVoiceRenderer)
 }
 
 INSTANTIATE_TEST_SUITE_P (EveryPath, LaneRendering,
-                          testing::Combine (testing::Values (SimdPath::sse2, SimdPath::avx2, SimdPath::avx512),
+                          testing::Combine (testing::Values (SimdPath::sse2, SimdPath::avx2, SimdPath::avx512,
+                                                             SimdPath::emulated8, SimdPath::emulated16),
+                                            testing::Range ((size_t) 0, laneCases().size())),
+                          laneCaseName);
+
+namespace
+{
+class EmulatedLaneRendering : public testing::TestWithParam<std::tuple<SimdPath, size_t>>
+{
+};
+} // namespace
+
+/** The emulated registers against the processor's own of the same width, where this machine
+    has them: the same kernel over other types, so it must give the same samples. */
+TEST_P (EmulatedLaneRendering, EverySampleMatchesTheRealRegistersOfItsWidth)
+{
+    const auto emulated = std::get<0> (GetParam());
+    const auto real = emulated == SimdPath::emulated8 ? SimdPath::avx2 : SimdPath::avx512;
+    const auto& c = laneCases()[std::get<1> (GetParam())];
+
+    for (const auto path : {emulated, real})
+        if (!isSimdPathSupported (path))
+            GTEST_SKIP() << getSimdPathName (path) << " does not run on this machine";
+
+    const auto expected = renderCase (c, real);
+    const auto rendered = renderCase (c, emulated);
+    ASSERT_EQ (rendered.size(), expected.size());
+
+    auto worst = 0.0f;
+    size_t worstAt = 0;
+
+    for (size_t i = 0; i < rendered.size(); ++i)
+    {
+        const auto error = std::abs (rendered[i] - expected[i]);
+
+        if (!(error <= worst))
+        {
+            worst = error;
+            worstAt = i;
+        }
+    }
+
+    RecordProperty ("worstDifference", juce::String (worst, 9).toStdString());
+    EXPECT_LE (worst, 0.0f) << "at frame " << worstAt / 2 << " (block " << worstAt / 2 / testBlock << ")";
+}
+
+INSTANTIATE_TEST_SUITE_P (EveryEmulatedWidth, EmulatedLaneRendering,
+                          testing::Combine (testing::Values (SimdPath::emulated8, SimdPath::emulated16),
                                             testing::Range ((size_t) 0, laneCases().size())),
                           laneCaseName);

@@ -103,6 +103,12 @@ std::vector<float> renderScenario (const Scenario& scenario)
     const auto chosen = getChosenSimdPath();
     EXPECT_EQ (processor.engine.lanes.getPath(), chosen);
 
+    // ... and that must be the one asked for, not a fallback from a path this build lacks.
+    if (SimdPath requested; getRequestedSimdPath (requested))
+    {
+        EXPECT_EQ (chosen, requested) << "NIMBREL_SIMD names a path this build or machine does not run";
+    }
+
     if (chosen != SimdPath::scalar)
     {
         EXPECT_EQ (processor.engine.lanes.getLastRenderedPath(), chosen);

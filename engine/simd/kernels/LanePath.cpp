@@ -77,9 +77,15 @@ void sumEachRegisterOf (const float* registers, float* out) noexcept
 #elif NIMBREL_LANE_PATH == 2
 #define NIMBREL_LANE_TABLE avx2LaneKernels
 #define NIMBREL_LANE_SIMD_PATH SimdPath::avx2
-#else
+#elif NIMBREL_LANE_PATH == 3
 #define NIMBREL_LANE_TABLE avx512LaneKernels
 #define NIMBREL_LANE_SIMD_PATH SimdPath::avx512
+#elif NIMBREL_LANE_PATH == 4
+#define NIMBREL_LANE_TABLE emulated8LaneKernels
+#define NIMBREL_LANE_SIMD_PATH SimdPath::emulated8
+#else
+#define NIMBREL_LANE_TABLE emulated16LaneKernels
+#define NIMBREL_LANE_SIMD_PATH SimdPath::emulated16
 #endif
 
 extern const LaneKernels NIMBREL_LANE_TABLE;
