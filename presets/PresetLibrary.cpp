@@ -4,11 +4,104 @@
 #include "presets/PresetFile.h"
 #include "presets/SafeFileIo.h"
 
+#include <atomic>
+#include <mutex>
+#include <string>
+#include <unordered_map>
+
 namespace
 {
 const juce::String allPadsCategory { "All Pads" };
 const juce::String favouritesCategory { "Favourites" };
 const juce::String userCategory { "User" };
+
+std::atomic<juce::int64> stampSettleTime { 2000000000 };
+
+/** The presets folder as the last scan of the process read it, shared by every library that
+    scans that folder: a host that creates many instances reads each file once, and later
+    scans read only the files that are new or changed. A file is taken from here only while
+    it has the stamp it was read with (place, size, modification and change times); a file
+    gone from the folder goes from here too.
+
+    Scans run where instances are created (any thread but the audio thread, which never
+    scans): they take turns under the lock. */
+class SharedFolderScan
+{
+public:
+    static SharedFolderScan& get()
+    {
+        static SharedFolderScan scan;
+        return scan;
+    }
+
+    std::vector<PresetRecord> scan (const juce::File& folder)
+    {
+        const std::lock_guard<std::mutex> heldWhileScanning (lock);
+
+        if (folder.getFullPathName() != folderPath)
+        {
+            files.clear();
+            folderPath = folder.getFullPathName();
+        }
+
+        // A file stamped shortly before it was read could be written again within the same
+        // tick of the file system's clock, size and all, and still carry the same stamp: only
+        // a file whose times lie well before its reading is trusted to be what was read.
+        const auto readAt = SafeFileIo::fileClockNow();
+        const auto trustedBefore = readAt - stampSettleTime.load();
+        ++generation;
+
+        std::vector<PresetRecord> presets;
+        presets.reserve (files.size());
+
+        SafeFileIo::visitRegularFilesIn (
+            folder, ".qvpreset",
+            [&] (std::string_view fileName, const SafeFileIo::FileStamp& stamp)
+            {
+                const auto known = files.find (std::string (fileName));
+                if (known == files.end() || ! known->second.trusted || known->second.stamp != stamp)
+                    return false;
+
+                known->second.generation = generation;
+                if (known->second.preset)
+                    presets.push_back (*known->second.preset);
+                return true;
+            },
+            [&] (std::string_view fileName, const SafeFileIo::FileStamp& stamp, const juce::MemoryBlock& content)
+            {
+                auto& file = files[std::string (fileName)];
+                file.stamp = stamp;
+                file.trusted = stamp.modified < trustedBefore && stamp.changed < trustedBefore;
+                file.generation = generation;
+                const auto name = juce::String::fromUTF8 (fileName.data(), (int) fileName.size());
+                file.preset = PresetFile::presetFromFileContent (name, content.getData(), content.getSize());
+                if (file.preset)
+                    presets.push_back (*file.preset);
+            });
+
+        // What this scan did not see is gone (or no longer readable).
+        for (auto it = files.begin(); it != files.end();)
+            it = it->second.generation == generation ? std::next (it) : files.erase (it);
+
+        return presets;
+    }
+
+private:
+    SharedFolderScan() = default;
+
+    struct ReadFile
+    {
+        SafeFileIo::FileStamp stamp;
+        bool trusted = false;
+        juce::uint64 generation = 0;
+        std::optional<PresetRecord> preset; // nothing for a file the reader refused
+    };
+
+    std::mutex lock;
+    juce::String folderPath;
+    std::unordered_map<std::string, ReadFile> files;
+    juce::uint64 generation = 0;
+};
 } // namespace
 
 PresetLibrary::PresetLibrary (juce::File presetFolder) : folder (std::move (presetFolder))
@@ -154,11 +247,12 @@ void PresetLibrary::scanUserPresets()
     if (folder == juce::File())
         return;
 
-    SafeFileIo::readRegularFilesIn (folder, ".qvpreset", [this] (const juce::String& fileName, const juce::MemoryBlock& content)
-    {
-        if (auto preset = PresetFile::presetFromFileContent (fileName, content.getData(), content.getSize()))
-            userPresets.push_back (std::move (*preset));
-    });
+    userPresets = SharedFolderScan::get().scan (folder);
+}
+
+void PresetLibrary::setStampSettleTime (juce::int64 nanoseconds) noexcept
+{
+    stampSettleTime = nanoseconds;
 }
 
 int PresetLibrary::storeUserPreset (const PresetRecord& preset)

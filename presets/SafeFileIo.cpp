@@ -77,6 +77,17 @@ bool readOpenFile (int fd, const struct stat& info, juce::MemoryBlock& content, 
     content.setSize (total);
     return true;
 }
+
+FileStamp stampOf (const struct stat& info)
+{
+    FileStamp stamp;
+    stamp.device = (juce::uint64) info.st_dev;
+    stamp.inode = (juce::uint64) info.st_ino;
+    stamp.size = (juce::int64) info.st_size;
+    stamp.modified = (juce::int64) info.st_mtim.tv_sec * 1000000000 + (juce::int64) info.st_mtim.tv_nsec;
+    stamp.changed = (juce::int64) info.st_ctim.tv_sec * 1000000000 + (juce::int64) info.st_ctim.tv_nsec;
+    return stamp;
+}
 #endif
 
 /** False when a character of well-formed UTF-8 sequences is written in more bytes than it
@@ -151,13 +162,47 @@ std::optional<juce::MemoryBlock> readRegularFile (const juce::File& file, std::s
 void readRegularFilesIn (const juce::File& folder, std::string_view suffix,
                          const std::function<void (const juce::String&, const juce::MemoryBlock&)>& use, std::size_t maxBytes)
 {
+    visitRegularFilesIn (
+        folder, suffix, [] (std::string_view, const FileStamp&) { return false; },
+        [&use] (std::string_view fileName, const FileStamp&, const juce::MemoryBlock& content)
+        { use (juce::String::fromUTF8 (fileName.data(), (int) fileName.size()), content); },
+        maxBytes);
+}
+
+juce::int64 fileClockNow()
+{
+#if JUCE_WINDOWS
+    return juce::Time::currentTimeMillis() * 1000000;
+#else
+    struct timespec now {};
+    ::clock_gettime (CLOCK_REALTIME, &now);
+    return (juce::int64) now.tv_sec * 1000000000 + (juce::int64) now.tv_nsec;
+#endif
+}
+
+void visitRegularFilesIn (const juce::File& folder, std::string_view suffix,
+                          const std::function<bool (std::string_view, const FileStamp&)>& takeWithoutReading,
+                          const std::function<void (std::string_view, const FileStamp&, const juce::MemoryBlock&)>& use,
+                          std::size_t maxBytes)
+{
     if (folder.getFullPathName().isEmpty())
         return;
 
 #if JUCE_WINDOWS
     for (const auto& file : folder.findChildFiles (juce::File::findFiles, false, "*" + juce::String (suffix.data(), suffix.size())))
+    {
+        FileStamp stamp;
+        stamp.size = file.getSize();
+        stamp.modified = file.getLastModificationTime().toMilliseconds() * 1000000;
+        stamp.changed = file.getCreationTime().toMilliseconds() * 1000000;
+
+        const auto name = file.getFileName().toStdString();
+        if (takeWithoutReading (name, stamp))
+            continue;
+
         if (const auto content = readRegularFile (file, maxBytes))
-            use (file.getFileName(), *content);
+            use (name, stamp, *content);
+    }
 #else
     struct DirCloser
     {
@@ -179,24 +224,22 @@ void readRegularFilesIn (const juce::File& folder, std::string_view suffix,
             || name.substr (name.size() - suffix.size()) != suffix)
             continue;
 
-        // Only a regular file is opened, as in readRegularFile: the listing says what an
-        // entry is, and a link (or a file system that does not say) is looked up first.
-        if (entry->d_type != DT_REG)
-        {
-            struct stat info {};
-            if ((entry->d_type != DT_LNK && entry->d_type != DT_UNKNOWN)
-                || ::fstatat (folderFd, entry->d_name, &info, 0) != 0 || ! isRegularFile (info))
-                continue;
-        }
-
+        // The stamp of what the name leads to (a link is followed, as opening it would).
         struct stat info {};
+        if ((entry->d_type != DT_REG && entry->d_type != DT_LNK && entry->d_type != DT_UNKNOWN)
+            || ::fstatat (folderFd, entry->d_name, &info, 0) != 0 || ! isRegularFile (info))
+            continue;
+
+        if (takeWithoutReading (name, stampOf (info)))
+            continue;
+
         FileDescriptor fd (::openat (folderFd, entry->d_name, O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC));
 
         if (fd.get() < 0 || ::fstat (fd.get(), &info) != 0 || ! isRegularFile (info)
             || ! readOpenFile (fd.get(), info, content, maxBytes))
             continue;
 
-        use (juce::String::fromUTF8 (entry->d_name), content);
+        use (name, stampOf (info), content);
     }
 #endif
 }

@@ -35,6 +35,37 @@ void readRegularFilesIn (const juce::File& folder, std::string_view suffix,
                          const std::function<void (const juce::String& fileName, const juce::MemoryBlock&)>& use,
                          std::size_t maxBytes = maxFileBytes);
 
+/** What identifies one version of a file without reading it: where it is, its size and its
+    modification and change times (nanoseconds since 1970). A file written again, renamed
+    over or touched gets another stamp. */
+struct FileStamp
+{
+    juce::uint64 device = 0, inode = 0;
+    juce::int64 size = -1;
+    juce::int64 modified = 0, changed = 0;
+
+    bool operator== (const FileStamp& other) const noexcept
+    {
+        return device == other.device && inode == other.inode && size == other.size && modified == other.modified
+               && changed == other.changed;
+    }
+    bool operator!= (const FileStamp& other) const noexcept { return ! operator== (other); }
+};
+
+/** The clock the file system stamps files with, in the stamps' unit. */
+juce::int64 fileClockNow();
+
+/** readRegularFilesIn for a reader that keeps what it read: every regular file directly in
+    folder whose name ends with suffix, in the order the folder lists them, is first offered
+    to takeWithoutReading with its name (the listing's own bytes) and its stamp; only when that
+    returns false is the file read, as readRegularFilesIn reads it, and handed to use with the
+    stamp of the open file it was read from. A file that cannot be read is left out. */
+void visitRegularFilesIn (
+    const juce::File& folder, std::string_view suffix,
+    const std::function<bool (std::string_view fileName, const FileStamp&)>& takeWithoutReading,
+    const std::function<void (std::string_view fileName, const FileStamp&, const juce::MemoryBlock&)>& use,
+    std::size_t maxBytes = maxFileBytes);
+
 /** The bytes without an optional byte-order mark when they are valid UTF-8 without NUL
     characters, else nothing: decodeUtf8's test, without building the string. */
 std::optional<std::string_view> findUtf8Text (const void* data, std::size_t size);
