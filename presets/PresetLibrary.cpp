@@ -21,7 +21,9 @@ std::atomic<juce::int64> stampSettleTime { 2000000000 };
     scans that folder: a host that creates many instances reads each file once, and later
     scans read only the files that are new or changed. A file is taken from here only while
     it has the stamp it was read with (place, size, modification and change times); a file
-    gone from the folder goes from here too.
+    gone from the folder goes from here too. Looking at every file's stamp is most of a scan
+    of many files, so while the kernel reports no change in the folder since the last scan,
+    and every file there is one whose changes it would report, the last scan stands.
 
     Scans run where instances are created (any thread but the audio thread, which never
     scans): they take turns under the lock. */
@@ -41,8 +43,29 @@ public:
         if (folder.getFullPathName() != folderPath)
         {
             files.clear();
+            listed.clear();
             folderPath = folder.getFullPathName();
+            folderWatch.stop();
+            everyFileWatched = false;
         }
+
+        // Nothing in the folder changed since the last scan, and every file is one whose
+        // changes the folder's notifications show and whose stamp is trusted: the last scan
+        // still holds, in the folder's own order.
+        if (folderWatch.isWatching() && folderWatch.unchangedSinceLastAsked() && everyFileWatched)
+        {
+            std::vector<PresetRecord> presets;
+            presets.reserve (listed.size());
+            for (const auto* file : listed)
+                presets.push_back (*file->preset);
+            return presets;
+        }
+
+        // Watched from before the listing, so what changes during it is seen next time.
+        if (! folderWatch.isWatching())
+            folderWatch.watch (folder);
+        else
+            folderWatch.unchangedSinceLastAsked();
 
         // A file stamped shortly before it was read could be written again within the same
         // tick of the file system's clock, size and all, and still carry the same stamp: only
@@ -53,18 +76,37 @@ public:
 
         std::vector<PresetRecord> presets;
         presets.reserve (files.size());
+        listed.clear();
+        everyFileWatched = true;
+
+        auto keep = [&] (ReadFile& file)
+        {
+            file.generation = generation;
+            everyFileWatched = everyFileWatched && file.trusted && file.stamp.soleName;
+            if (file.preset)
+            {
+                presets.push_back (*file.preset);
+                listed.push_back (&file);
+            }
+        };
+
+        // Found by the first call, used by the second on the same name.
+        ReadFile* known = nullptr;
 
         SafeFileIo::visitRegularFilesIn (
             folder, ".qvpreset",
-            [&] (std::string_view fileName, const SafeFileIo::FileStamp& stamp)
+            [&] (std::string_view fileName)
             {
-                const auto known = files.find (std::string (fileName));
-                if (known == files.end() || ! known->second.trusted || known->second.stamp != stamp)
+                const auto found = files.find (std::string (fileName));
+                known = found != files.end() && found->second.trusted ? &found->second : nullptr;
+                return known != nullptr;
+            },
+            [&] (std::string_view, const SafeFileIo::FileStamp& stamp)
+            {
+                if (known->stamp != stamp)
                     return false;
 
-                known->second.generation = generation;
-                if (known->second.preset)
-                    presets.push_back (*known->second.preset);
+                keep (*known);
                 return true;
             },
             [&] (std::string_view fileName, const SafeFileIo::FileStamp& stamp, const juce::MemoryBlock& content)
@@ -72,11 +114,9 @@ public:
                 auto& file = files[std::string (fileName)];
                 file.stamp = stamp;
                 file.trusted = stamp.modified < trustedBefore && stamp.changed < trustedBefore;
-                file.generation = generation;
                 const auto name = juce::String::fromUTF8 (fileName.data(), (int) fileName.size());
                 file.preset = PresetFile::presetFromFileContent (name, content.getData(), content.getSize());
-                if (file.preset)
-                    presets.push_back (*file.preset);
+                keep (file);
             });
 
         // What this scan did not see is gone (or no longer readable).
@@ -99,8 +139,12 @@ private:
 
     std::mutex lock;
     juce::String folderPath;
-    std::unordered_map<std::string, ReadFile> files;
+    std::unordered_map<std::string, ReadFile> files; // its elements stay where they are
+    std::vector<const ReadFile*> listed;              // the presets of the last scan, in its order
     juce::uint64 generation = 0;
+
+    SafeFileIo::FolderWatch folderWatch;
+    bool everyFileWatched = false; // by the watch, each file trusted: nothing to look at again
 };
 } // namespace
 

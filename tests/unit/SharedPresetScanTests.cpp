@@ -102,6 +102,23 @@ TEST_F (SharedPresetScan, EveryNewInstanceListsWhatTheFolderHoldsNow)
     ASSERT_NE (findUserPreset (third.presetLibrary, "Beta"), nullptr);
     EXPECT_EQ (findUserPreset (third.presetLibrary, "Beta")->cutoff, 2500.0f);
 
+    // Nothing changed since: the same list, then a change after it is seen as well.
+    NimbrelAudioProcessor fourth;
+    EXPECT_EQ (userPresetNames (fourth.presetLibrary), userPresetNames (third.presetLibrary));
+    EXPECT_EQ (findUserPreset (fourth.presetLibrary, "Beta")->cutoff, 2500.0f);
+
+    ASSERT_TRUE (beta.setLastModificationTime (beta.getLastModificationTime() + juce::RelativeTime::seconds (5.0)));
+    {
+        juce::FileOutputStream out (beta);
+        ASSERT_TRUE (out.openedOk());
+        out.setPosition (0);
+        out.writeText (oldText, false, false, nullptr);
+    }
+
+    NimbrelAudioProcessor fifth;
+    ASSERT_NE (findUserPreset (fifth.presetLibrary, "Beta"), nullptr);
+    EXPECT_EQ (findUserPreset (fifth.presetLibrary, "Beta")->cutoff, 2000.0f);
+
     // The earlier instances keep their own lists until they scan again.
     EXPECT_EQ (userPresetNames (first.presetLibrary), juce::StringArray ({ "Alpha", "Beta", "Delta", "Gamma" }));
     second.presetLibrary.scanUserPresets();
