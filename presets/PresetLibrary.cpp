@@ -79,8 +79,12 @@ public:
         listed.clear();
         everyFileWatched = true;
 
+        // Every name the folder lists is counted, and every file kept (read now or before).
+        size_t namesListed = 0, filesKept = 0;
+
         auto keep = [&] (ReadFile& file)
         {
+            ++filesKept;
             file.generation = generation;
             everyFileWatched = everyFileWatched && file.trusted && file.stamp.soleName;
             if (file.preset)
@@ -97,6 +101,7 @@ public:
             folder, ".qvpreset",
             [&] (std::string_view fileName)
             {
+                ++namesListed;
                 const auto found = files.find (std::string (fileName));
                 known = found != files.end() && found->second.trusted ? &found->second : nullptr;
                 return known != nullptr;
@@ -118,6 +123,10 @@ public:
                 file.preset = PresetFile::presetFromFileContent (name, content.getData(), content.getSize());
                 keep (file);
             });
+
+        // A name left out (a link leading nowhere, a file that could not be read) could turn
+        // into a preset without a notification of this folder: the next scan looks again.
+        everyFileWatched = everyFileWatched && namesListed == filesKept;
 
         // What this scan did not see is gone (or no longer readable).
         for (auto it = files.begin(); it != files.end();)

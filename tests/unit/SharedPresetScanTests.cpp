@@ -10,6 +10,8 @@
 
 #include <thread>
 
+#include <unistd.h>
+
 namespace
 {
 juce::StringArray userPresetNames (const PresetLibrary& library)
@@ -175,4 +177,32 @@ TEST_F (SharedPresetScan, LibrariesScanningAtOnceEachSeeTheWholeFolder)
 
     for (const auto& names : seen)
         EXPECT_EQ (names, expected);
+}
+
+TEST_F (SharedPresetScan, ALinkIsFollowedAnewEveryTime)
+{
+    // A link's target lives elsewhere: nothing in the presets folder tells when it changes.
+    const auto elsewhere = home.getFolder().getChildFile ("elsewhere.qvpreset");
+    ASSERT_EQ (::symlink (elsewhere.getFullPathName().toRawUTF8(),
+                          folder().getChildFile ("Linked.qvpreset").getFullPathName().toRawUTF8()),
+               0);
+    writePreset ("Plain", 1000.0f);
+
+    NimbrelAudioProcessor before;
+    EXPECT_EQ (userPresetNames (before.presetLibrary), juce::StringArray ({ "Plain" }));
+
+    PresetRecord linked;
+    linked.name = "Linked";
+    linked.cutoff = 1500.0f;
+    ASSERT_TRUE (PresetFile::writePresetFile (linked, elsewhere));
+
+    NimbrelAudioProcessor after;
+    EXPECT_EQ (userPresetNames (after.presetLibrary), juce::StringArray ({ "Linked", "Plain" }));
+
+    linked.cutoff = 2500.0f;
+    ASSERT_TRUE (PresetFile::writePresetFile (linked, elsewhere));
+
+    NimbrelAudioProcessor later;
+    ASSERT_NE (findUserPreset (later.presetLibrary, "Linked"), nullptr);
+    EXPECT_EQ (findUserPreset (later.presetLibrary, "Linked")->cutoff, 2500.0f);
 }
