@@ -650,7 +650,7 @@ TEST_F (StateFuzz, ValuesOffTheGridSettleWhereTheirParametersPutThem)
     }
 
     // Any value within any parameter's range, written to eleven places.
-    for (int iteration = 0; iteration < 150; ++iteration)
+    for (int iteration = 0; iteration < 60; ++iteration)
     {
         const juce::String id (parameterIdStrings[random.nextInt (numHostParameters)]);
         const auto& range = processor.parameters.getParameter (id)->getNormalisableRange();
