@@ -41,8 +41,16 @@ public:
     void loadFavourites();
     /** Writes the list whole; false when there is no folder or the file could not be written. */
     bool saveFavourites();
-    /** Reads every "*.qvpreset" file in the folder; a refused file is left out. */
+    /** Reads every "*.qvpreset" file in the folder; a refused file is left out. The libraries
+        of one process share what they read of a folder: a file is read again only once it is
+        new or its stamp (size, modification and change times) is not the one it was read with. */
     void scanUserPresets();
+    /** A file's stamp is taken to stand for its content only once the file has been left alone
+        this long before it is read (2 s by default: beyond the coarsest clocks file systems
+        stamp with), as a file written twice within one tick of that clock keeps its stamp.
+        For tests, which cannot wait. */
+    static void setStampSettleTime (juce::int64 nanoseconds) noexcept;
+
     /** Replaces the first user preset of the same name, else appends; returns its position. */
     int storeUserPreset (const PresetRecord& preset);
 

@@ -1,5 +1,6 @@
 #include "presets/SafeFileIo.h"
 
+#include <algorithm>
 #include <cstring>
 #include <functional>
 #include <memory>
@@ -11,6 +12,11 @@
  #include <fcntl.h>
  #include <sys/stat.h>
  #include <unistd.h>
+#endif
+
+#if JUCE_LINUX
+ #include <sys/inotify.h>
+ #include <sys/vfs.h>
 #endif
 
 namespace SafeFileIo
@@ -76,6 +82,18 @@ bool readOpenFile (int fd, const struct stat& info, juce::MemoryBlock& content, 
 
     content.setSize (total);
     return true;
+}
+
+FileStamp stampOf (const struct stat& info)
+{
+    FileStamp stamp;
+    stamp.device = (juce::uint64) info.st_dev;
+    stamp.inode = (juce::uint64) info.st_ino;
+    stamp.size = (juce::int64) info.st_size;
+    stamp.modified = (juce::int64) info.st_mtim.tv_sec * 1000000000 + (juce::int64) info.st_mtim.tv_nsec;
+    stamp.changed = (juce::int64) info.st_ctim.tv_sec * 1000000000 + (juce::int64) info.st_ctim.tv_nsec;
+    stamp.soleName = info.st_nlink == 1;
+    return stamp;
 }
 #endif
 
@@ -151,13 +169,48 @@ std::optional<juce::MemoryBlock> readRegularFile (const juce::File& file, std::s
 void readRegularFilesIn (const juce::File& folder, std::string_view suffix,
                          const std::function<void (const juce::String&, const juce::MemoryBlock&)>& use, std::size_t maxBytes)
 {
+    visitRegularFilesIn (
+        folder, suffix, [] (std::string_view) { return false; }, [] (std::string_view, const FileStamp&) { return false; },
+        [&use] (std::string_view fileName, const FileStamp&, const juce::MemoryBlock& content)
+        { use (juce::String::fromUTF8 (fileName.data(), (int) fileName.size()), content); },
+        maxBytes);
+}
+
+juce::int64 fileClockNow()
+{
+#if JUCE_WINDOWS
+    return juce::Time::currentTimeMillis() * 1000000;
+#else
+    struct timespec now {};
+    ::clock_gettime (CLOCK_REALTIME, &now);
+    return (juce::int64) now.tv_sec * 1000000000 + (juce::int64) now.tv_nsec;
+#endif
+}
+
+void visitRegularFilesIn (const juce::File& folder, std::string_view suffix,
+                          const std::function<bool (std::string_view)>& mayTakeWithoutReading,
+                          const std::function<bool (std::string_view, const FileStamp&)>& takeWithoutReading,
+                          const std::function<void (std::string_view, const FileStamp&, const juce::MemoryBlock&)>& use,
+                          std::size_t maxBytes)
+{
     if (folder.getFullPathName().isEmpty())
         return;
 
 #if JUCE_WINDOWS
     for (const auto& file : folder.findChildFiles (juce::File::findFiles, false, "*" + juce::String (suffix.data(), suffix.size())))
+    {
+        FileStamp stamp;
+        stamp.size = file.getSize();
+        stamp.modified = file.getLastModificationTime().toMilliseconds() * 1000000;
+        stamp.changed = file.getCreationTime().toMilliseconds() * 1000000;
+
+        const auto name = file.getFileName().toStdString();
+        if (mayTakeWithoutReading (name) && takeWithoutReading (name, stamp))
+            continue;
+
         if (const auto content = readRegularFile (file, maxBytes))
-            use (file.getFileName(), *content);
+            use (name, stamp, *content);
+    }
 #else
     struct DirCloser
     {
@@ -180,24 +233,143 @@ void readRegularFilesIn (const juce::File& folder, std::string_view suffix,
             continue;
 
         // Only a regular file is opened, as in readRegularFile: the listing says what an
-        // entry is, and a link (or a file system that does not say) is looked up first.
-        if (entry->d_type != DT_REG)
+        // entry is, and a link (or a file system that does not say) is looked up first, as is
+        // a file the caller may take without reading (a link is followed, as opening it is).
+        const auto mayTake = mayTakeWithoutReading (name);
+        struct stat info {};
+        if ((entry->d_type != DT_REG || mayTake)
+            && ((entry->d_type != DT_REG && entry->d_type != DT_LNK && entry->d_type != DT_UNKNOWN)
+                || ::fstatat (folderFd, entry->d_name, &info, 0) != 0 || ! isRegularFile (info)))
+            continue;
+
+        // A link's target may change where no notification of this folder sees it.
+        const auto soleName = entry->d_type == DT_REG;
+
+        if (mayTake)
         {
-            struct stat info {};
-            if ((entry->d_type != DT_LNK && entry->d_type != DT_UNKNOWN)
-                || ::fstatat (folderFd, entry->d_name, &info, 0) != 0 || ! isRegularFile (info))
+            auto listed = stampOf (info);
+            listed.soleName = listed.soleName && soleName;
+            if (takeWithoutReading (name, listed))
                 continue;
         }
 
-        struct stat info {};
         FileDescriptor fd (::openat (folderFd, entry->d_name, O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC));
 
         if (fd.get() < 0 || ::fstat (fd.get(), &info) != 0 || ! isRegularFile (info)
             || ! readOpenFile (fd.get(), info, content, maxBytes))
             continue;
 
-        use (juce::String::fromUTF8 (entry->d_name), content);
+        auto read = stampOf (info);
+        read.soleName = read.soleName && soleName;
+        use (name, read, content);
     }
+#endif
+}
+
+FolderWatch::~FolderWatch()
+{
+    stop();
+}
+
+void FolderWatch::stop()
+{
+#if JUCE_LINUX
+    if (descriptor >= 0)
+        ::close (descriptor);
+#endif
+    descriptor = -1;
+    watched = {};
+}
+
+bool FolderWatch::watch (const juce::File& folder)
+{
+    stop();
+
+#if JUCE_LINUX
+    const auto path = folder.getFullPathName();
+    if (path.isEmpty())
+        return false;
+
+    // Only where every change comes through this machine's kernel: a network or user-space
+    // file system can change without a notification here.
+    struct statfs fileSystem {};
+    if (::statfs (path.toRawUTF8(), &fileSystem) != 0)
+        return false;
+
+    constexpr long localFileSystems[] = { 0xEF53 /* ext2/3/4 */, 0x58465342 /* XFS */, 0x9123683E /* Btrfs */,
+                                          0x01021994 /* tmpfs */, 0xF2F52010 /* F2FS */ };
+    if (std::find (std::begin (localFileSystems), std::end (localFileSystems), (long) fileSystem.f_type)
+        == std::end (localFileSystems))
+        return false;
+
+    descriptor = ::inotify_init1 (IN_NONBLOCK | IN_CLOEXEC);
+    if (descriptor < 0)
+        return false;
+
+    constexpr auto events = IN_ATTRIB | IN_CLOSE_WRITE | IN_CREATE | IN_DELETE | IN_DELETE_SELF | IN_MODIFY
+                            | IN_MOVE_SELF | IN_MOVED_FROM | IN_MOVED_TO | IN_ONLYDIR;
+    if (::inotify_add_watch (descriptor, path.toRawUTF8(), events) < 0)
+    {
+        stop();
+        return false;
+    }
+
+    watched = path;
+    return true;
+#else
+    juce::ignoreUnused (folder);
+    return false;
+#endif
+}
+
+bool FolderWatch::unchangedSinceLastAsked()
+{
+#if JUCE_LINUX
+    if (descriptor < 0)
+        return false;
+
+    // Any notification at all is a change: which file it names does not matter here.
+    alignas (inotify_event) char events[4096];
+    auto unchanged = true;
+
+    for (;;)
+    {
+        const auto got = ::read (descriptor, events, sizeof (events));
+        if (got > 0)
+        {
+            unchanged = false;
+
+            // The folder gone, moved or replaced, or notifications lost: this watch is over.
+            for (auto at = 0; at + (int) sizeof (inotify_event) <= got;)
+            {
+                inotify_event event;
+                std::memcpy (&event, events + at, sizeof (event));
+                if ((event.mask & (IN_IGNORED | IN_DELETE_SELF | IN_MOVE_SELF | IN_Q_OVERFLOW | IN_UNMOUNT)) != 0)
+                {
+                    stop();
+                    return false;
+                }
+
+                at += (int) sizeof (inotify_event) + (int) event.len;
+            }
+
+            continue;
+        }
+
+        if (got < 0 && errno == EINTR)
+            continue;
+
+        // Nothing more to read (EAGAIN); anything else and the watch can tell no more.
+        if (got < 0 && errno != EAGAIN && errno != EWOULDBLOCK)
+        {
+            stop();
+            return false;
+        }
+
+        return unchanged;
+    }
+#else
+    return false;
 #endif
 }
 

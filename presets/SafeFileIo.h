@@ -35,6 +35,67 @@ void readRegularFilesIn (const juce::File& folder, std::string_view suffix,
                          const std::function<void (const juce::String& fileName, const juce::MemoryBlock&)>& use,
                          std::size_t maxBytes = maxFileBytes);
 
+/** What identifies one version of a file without reading it: where it is, its size and its
+    modification and change times (nanoseconds since 1970). A file written again, renamed
+    over or touched gets another stamp. */
+struct FileStamp
+{
+    juce::uint64 device = 0, inode = 0;
+    juce::int64 size = -1;
+    juce::int64 modified = 0, changed = 0;
+    /** A plain file of one name (no link to it, none from it): every change to it is a change
+        in its folder. Not part of the stamp. */
+    bool soleName = false;
+
+    bool operator== (const FileStamp& other) const noexcept
+    {
+        return device == other.device && inode == other.inode && size == other.size && modified == other.modified
+               && changed == other.changed;
+    }
+    bool operator!= (const FileStamp& other) const noexcept { return ! operator== (other); }
+};
+
+/** The clock the file system stamps files with, in the stamps' unit. */
+juce::int64 fileClockNow();
+
+/** readRegularFilesIn for a reader that keeps what it read: every regular file directly in
+    folder whose name ends with suffix, in the order the folder lists them, is offered to
+    takeWithoutReading with its name (the listing's own bytes) and its stamp, where
+    mayTakeWithoutReading says it might take it; only when it does not is the file read, as
+    readRegularFilesIn reads it, and handed to use with the stamp of the open file it was read
+    from. A file that cannot be read is left out. */
+void visitRegularFilesIn (
+    const juce::File& folder, std::string_view suffix, const std::function<bool (std::string_view fileName)>& mayTakeWithoutReading,
+    const std::function<bool (std::string_view fileName, const FileStamp&)>& takeWithoutReading,
+    const std::function<void (std::string_view fileName, const FileStamp&, const juce::MemoryBlock&)>& use,
+    std::size_t maxBytes = maxFileBytes);
+
+/** Tells whether anything in one folder may have changed: a file added, removed, renamed,
+    written or touched there, or the folder itself moved or removed. On Linux, on a local file
+    system, through the kernel's notifications; elsewhere (or when the kernel refuses) it
+    cannot tell, and a change is always possible. */
+class FolderWatch
+{
+public:
+    FolderWatch() = default;
+    ~FolderWatch();
+
+    /** Watches folder from now on, in place of any folder watched before; false when it cannot. */
+    bool watch (const juce::File& folder);
+    /** True only while the folder is watched and nothing in it has changed since the last call
+        (or since the watch began); every notification so far is used up. */
+    bool unchangedSinceLastAsked();
+
+    bool isWatching() const noexcept { return descriptor >= 0; }
+    void stop();
+
+private:
+    int descriptor = -1;
+    juce::String watched;
+
+    JUCE_DECLARE_NON_COPYABLE (FolderWatch)
+};
+
 /** The bytes without an optional byte-order mark when they are valid UTF-8 without NUL
     characters, else nothing: decodeUtf8's test, without building the string. */
 std::optional<std::string_view> findUtf8Text (const void* data, std::size_t size);

@@ -41,10 +41,22 @@ const juce::XmlElement* findChild (const juce::XmlElement& parent, juce::StringR
     return nullptr;
 }
 
+/** The plain value the parameter itself holds once it is given this one: on its range and
+    its grid (a switch at 0 or 1, a choice at a whole index, a stepped value on its step). */
+float settledValue (const juce::RangedAudioParameter& parameter, float plain)
+{
+    return parameter.convertFrom0to1 (parameter.convertTo0to1 (plain));
+}
+
 /** The parameter tree to restore: one PARAM per host parameter, in the order the live tree
     has them, holding only an id and a value. A parameter takes the first PARAM of its id;
     when that one has no usable value, or there is none, it keeps the value it has. Nothing
-    else the block carries reaches the tree, so nothing else is ever saved again. */
+    else the block carries reaches the tree, so nothing else is ever saved again.
+
+    Every value is the one its parameter settles on. JUCE keeps the tree's text where the
+    parameter's value does not change (a saved 0.95325 where 0.953 is held), so a value off
+    the grid would otherwise be saved again as it came and snapped only by a later restore:
+    every save of a restored project would differ from the last. */
 juce::ValueTree makeRestoredTree (juce::AudioProcessorValueTreeState& parameters, const juce::XmlElement& root)
 {
     std::map<juce::String, juce::String> savedValues;
@@ -65,6 +77,10 @@ juce::ValueTree makeRestoredTree (juce::AudioProcessorValueTreeState& parameters
         const auto saved = savedValues.find (id);
         if (saved != savedValues.end() && isFiniteNumberText (saved->second))
             value = saved->second;
+
+        // Read as the parameter reads its tree (a text through var's conversion).
+        if (const auto* parameter = parameters.getParameter (id))
+            value = settledValue (*parameter, (float) value);
 
         juce::ValueTree parameter (child.getType());
         parameter.setProperty (idProperty, id, nullptr);

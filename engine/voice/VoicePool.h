@@ -65,6 +65,10 @@ public:
     /** Unison copies per oscillator for a stretch: at most 2 in the normal mode and from
         10 active voices, 1 from 14. */
     static int computeEffectiveUnison (int unisonVoices, bool orvastMode, int activeVoices) noexcept;
+    /** The gain of each voice's sum for a stretch: 0.9 / sqrt (copies played), except where
+        the load cuts the Orvast mode's copies: there it makes up for the copies left out, so a
+        held chord keeps its level when a note crosses a load step. */
+    static float computeVoiceGain (int unisonVoices, bool orvastMode, int activeVoices) noexcept;
 
     /** The per-stretch constants of the renderer for this snapshot, patch and load. */
     VoiceRenderConstants computeVoiceRenderConstants (const MacroSnapshot& snapshot, const PresetRecord& patch,

@@ -52,6 +52,27 @@ int VoicePool::computeEffectiveUnison (int unisonVoices, bool orvastMode, int ac
     return unison;
 }
 
+float VoicePool::computeVoiceGain (int unisonVoices, bool orvastMode, int activeVoices) noexcept
+{
+    const auto played = computeEffectiveUnison (unisonVoices, orvastMode, activeVoices);
+    const auto wanted = computeEffectiveUnison (unisonVoices, orvastMode, 0);
+
+    if (! orvastMode || played == wanted)
+        return 0.9f / std::sqrt ((float) played);
+
+    // A voice's copies are averaged and then scaled by 1 / sqrt (copies), so uncorrelated
+    // copies sound at 0.9 / copies: cutting 16 copies to 2 would raise every voice by 18 dB.
+    // The two copies played from 10 voices take the level of the copies wanted. From 14 the
+    // economy state's sine stands in for those two, with the step the normal mode takes there
+    // from two copies to the sine; the copies left out below two are still made up for.
+    const auto reduced = computeEffectiveUnison (unisonVoices, orvastMode, reducedUnisonVoiceCount);
+
+    if (activeVoices >= economyVoiceCount)
+        return 0.9f * (float) reduced / (float) wanted;
+
+    return 0.9f * std::sqrt ((float) played) / (float) wanted;
+}
+
 VoiceRenderConstants VoicePool::computeVoiceRenderConstants (const MacroSnapshot& s, const PresetRecord& p,
                                                              int activeVoices, const ModulatorSetup& modulators) const
 {
@@ -63,7 +84,7 @@ VoiceRenderConstants VoicePool::computeVoiceRenderConstants (const MacroSnapshot
     c.economy = activeVoices >= economyVoiceCount;
     c.filtersOn = ! c.economy && ! p.filterBypass;
     c.unison = computeEffectiveUnison (p.unisonVoices, s.orvastMode, activeVoices);
-    c.voiceGain = 0.9f / std::sqrt ((float) c.unison);
+    c.voiceGain = computeVoiceGain (p.unisonVoices, s.orvastMode, activeVoices);
 
     c.modulators = modulators;
     c.gates = computeTextureGates (s, p, c.modulators.motionSoft, activeVoices);

@@ -101,6 +101,41 @@ TEST (VoiceRendererUnison, EffectiveUnisonByModeAndLoad)
             << c.unisonVoices << " copies, " << (c.orvast ? "Orvast" : "normal") << ", " << c.activeVoices << " voices";
 }
 
+TEST (VoiceRendererUnison, VoiceGainMakesUpForTheCopiesTheLoadLeavesOut)
+{
+    struct Case
+    {
+        int unisonVoices;
+        bool orvast;
+        int activeVoices;
+        float expected;
+    };
+
+    const auto root2 = std::sqrt (2.0f);
+    const std::vector<Case> cases {
+        // Nothing cut: 0.9 / sqrt (copies), in either mode.
+        { 16, true, 9, 0.9f / 4.0f }, { 5, true, 9, 0.9f / std::sqrt (5.0f) }, { 1, true, 20, 0.9f },
+        { 4, false, 1, 0.9f / root2 }, { 1, false, 12, 0.9f },
+        // The normal mode keeps its own step to the economy state's single sine.
+        { 4, false, 13, 0.9f / root2 }, { 4, false, 14, 0.9f }, { 16, false, 32, 0.9f },
+        // The Orvast mode's two copies from 10 voices sound at the level of the copies wanted...
+        { 16, true, 10, 0.9f * root2 / 16.0f }, { 16, true, 13, 0.9f * root2 / 16.0f },
+        { 8, true, 12, 0.9f * root2 / 8.0f }, { 3, true, 10, 0.9f * root2 / 3.0f },
+        // ... and from 14 the sine takes the normal mode's step from two copies.
+        { 16, true, 14, 0.9f * 2.0f / 16.0f }, { 8, true, 32, 0.9f * 2.0f / 8.0f }, { 2, true, 14, 0.9f },
+        // Out-of-range records as the copy count limits them.
+        { 40, true, 10, 0.9f * root2 / 16.0f }, { 0, true, 14, 0.9f },
+    };
+
+    for (const auto& c : cases)
+        EXPECT_FLOAT_EQ (VoicePool::computeVoiceGain (c.unisonVoices, c.orvast, c.activeVoices), c.expected)
+            << c.unisonVoices << " copies, " << (c.orvast ? "Orvast" : "normal") << ", " << c.activeVoices << " voices";
+
+    // Where nothing is cut the gain is the one it always was, to the bit (the golden render).
+    for (int copies = 1; copies <= SynthVoice::maxUnison; ++copies)
+        EXPECT_EQ (VoicePool::computeVoiceGain (copies, true, 0), 0.9f / std::sqrt ((float) copies)) << copies;
+}
+
 TEST (VoiceRendererUnison, CopiesSpreadInTwelfthsOfACent)
 {
     struct Case

@@ -1,6 +1,7 @@
 // setStateInformation takes whatever a host hands back from a project file: random and mutated
 // blocks must never crash, never leave a parameter non-finite or outside its range, and the
-// blocks that are malformed at the header or the XML must change nothing at all.
+// blocks that are malformed at the header or the XML must change nothing at all. Whatever a
+// block leaves behind saves as a state that every later restore gives back unchanged.
 
 #include <gtest/gtest.h>
 
@@ -140,14 +141,79 @@ protected:
         return true;
     }
 
-    /** Feeds one block; fails the test (and returns false) when the processor is left unsound. */
+    /** The state the processor saves holds every value on its parameter's grid, and it is a
+        fixed point: saved after a restore, here or in another instance, it comes out the
+        same, byte for byte. */
+    bool savesAFixedPoint (juce::String& fault)
+    {
+        juce::MemoryBlock first, second, elsewhere;
+        processor.getStateInformation (first);
+
+        const auto xml = juce::AudioProcessor::getXmlFromBinary (first.getData(), (int) first.getSize());
+        for (auto* element : xml->getChildWithTagNameIterator ("PARAM"))
+        {
+            const auto id = element->getStringAttribute ("id");
+            const auto value = (float) element->getDoubleAttribute ("value");
+            if (processor.parameters.getParameter (id) == nullptr)
+            {
+                fault = "an unknown id is saved: " + id;
+                return false;
+            }
+
+            if (settled (id, value) != value)
+            {
+                fault = id + " is saved off its grid: " + element->getStringAttribute ("value");
+                return false;
+            }
+        }
+
+        processor.setStateInformation (first.getData(), (int) first.getSize());
+        processor.getStateInformation (second);
+        secondInstance.setStateInformation (first.getData(), (int) first.getSize());
+        secondInstance.getStateInformation (elsewhere);
+
+        const auto differsFrom = [&first] (const juce::MemoryBlock& block, const char* which)
+        {
+            if (block == first)
+                return juce::String();
+
+            return juce::String (which) + " differs from the first save:\n" + xmlOf (first) + "\n" + xmlOf (block);
+        };
+
+        for (const auto& difference :
+             { differsFrom (second, "the save after a restore"), differsFrom (elsewhere, "the save of another instance") })
+        {
+            if (difference.isNotEmpty())
+            {
+                fault = difference;
+                return false;
+            }
+        }
+
+        return true;
+    }
+
+    /** Feeds one block; fails the test (and returns false) when the processor is left unsound
+        or, where the block changed the state, that state does not save as a fixed point. The
+        block is then restored twice: the second time every parameter already holds the value
+        the first settled on, where JUCE would leave a value off the grid standing in its tree. */
     bool feed (const void* data, int size, const juce::String& what)
     {
+        juce::MemoryBlock before, after;
+        processor.getStateInformation (before);
         processor.setStateInformation (data, size);
 
         juce::String fault;
         if (isSane (fault))
-            return true;
+        {
+            processor.getStateInformation (after);
+            if (after == before)
+                return true;
+
+            processor.setStateInformation (data, size);
+            if (savesAFixedPoint (fault))
+                return true;
+        }
 
         ADD_FAILURE() << what << ": " << fault;
         return false;
@@ -172,6 +238,24 @@ protected:
         return false;
     }
 
+    /** The saved document with one parameter's value replaced. */
+    juce::String withValue (const juce::String& id, const juce::String& value) const
+    {
+        const auto needle = "id=\"" + id + "\" value=\"";
+        const auto start = savedText.indexOf (needle);
+        EXPECT_GE (start, 0) << id;
+        const auto valueStart = start + needle.length();
+        const auto valueEnd = savedText.indexOfChar (valueStart, '"');
+        return savedText.substring (0, valueStart) + value + savedText.substring (valueEnd);
+    }
+
+    /** The plain value a parameter holds once it is given this one. */
+    float settled (const juce::String& id, float plain) const
+    {
+        const auto* parameter = processor.parameters.getParameter (id);
+        return parameter->convertFrom0to1 (parameter->convertTo0to1 (plain));
+    }
+
     /** Moves the processor away from the saved values, so a restore can be seen. */
     void scramble()
     {
@@ -183,6 +267,7 @@ protected:
 
     ScopedTempHome home;
     NimbrelAudioProcessor processor;
+    NimbrelAudioProcessor secondInstance; // restores what the processor saves, from a history of its own
     juce::MemoryBlock saved;
     juce::String savedText;
     int savedIndex = 0;
@@ -331,17 +416,6 @@ TEST_F (StateFuzz, InjectedValuesKeepEveryParameterFiniteAndInRange)
     // Texts that read as finite numbers, some far outside every range: JUCE clamps them.
     const char* const finite[] = { "1e30", "-1e30", "99999999999999999999", "1e-45", "-0", "4.9e-324",
                                    "  5 ", "3.4028235e38", "-3.4028235e38" };
-
-    // Builds the saved document with one parameter's value replaced.
-    auto withValue = [this] (const juce::String& id, const juce::String& value)
-    {
-        const auto needle = "id=\"" + id + "\" value=\"";
-        const auto start = savedText.indexOf (needle);
-        EXPECT_GE (start, 0) << id;
-        const auto valueStart = start + needle.length();
-        const auto valueEnd = savedText.indexOfChar (valueStart, '"');
-        return savedText.substring (0, valueStart) + value + savedText.substring (valueEnd);
-    };
 
     for (int iteration = 0; iteration < 80; ++iteration)
     {
@@ -539,4 +613,80 @@ TEST_F (StateFuzz, DamagedTextNeitherAssertsNorSpreads)
                        "text elements"));
     EXPECT_FLOAT_EQ (processor.parameters.getRawParameterValue ("aether")->load(), 0.5f);
     EXPECT_EQ (processor.currentPresetIndex, 5);
+}
+
+TEST_F (StateFuzz, ValuesOffTheGridSettleWhereTheirParametersPutThem)
+{
+    struct Case
+    {
+        const char* id;
+        const char* text;
+        float expected;
+    };
+
+    const Case cases[] = {
+        { "reverbAmount", "0.95325510788", 0.953f }, // a step of 0.001
+        { "lfo2Shape", "0.15", 0.0f },               // a choice: a whole index
+        { "lfo2Shape", "2.5", 2.0f },                // JUCE rounds a half to even
+        { "filter2Mode", "7", 3.0f },                // beyond the last choice
+        { "chorus", "0.6", 1.0f },                   // a switch: 0 or 1
+        { "reverb", "0.4", 0.0f },
+        { "osc2Coarse", "-7.4", -7.0f },             // whole semitones
+        { "unisonVoices", "15.5", 16.0f },
+        { "attack", "1.35049", 1.35f },              // the grid counts from the range's start
+        { "cutoff", "1234.5", 1235.0f },
+        { "output", "0.0004", 0.0f },
+        { "orvastMode", "0.5", 1.0f },
+    };
+
+    for (const auto& c : cases)
+    {
+        scramble();
+        const auto what = juce::String (c.id) + " = " + c.text;
+        if (! feed (makeBlock (withValue (c.id, c.text)), what))
+            return;
+
+        EXPECT_FLOAT_EQ (processor.parameters.getRawParameterValue (c.id)->load(), c.expected) << what;
+    }
+
+    // Any value within any parameter's range, written to eleven places.
+    for (int iteration = 0; iteration < 60; ++iteration)
+    {
+        const juce::String id (parameterIdStrings[random.nextInt (numHostParameters)]);
+        const auto& range = processor.parameters.getParameter (id)->getNormalisableRange();
+        const auto plain = range.start + random.nextDouble() * (range.end - range.start);
+        const auto text = juce::String (plain, 11);
+
+        scramble();
+        const auto what = id + " = " + text;
+        if (! feed (makeBlock (withValue (id, text)), what))
+            return;
+
+        EXPECT_EQ (processor.parameters.getRawParameterValue (id)->load(), settled (id, (float) plain)) << what;
+    }
+}
+
+TEST_F (StateFuzz, DigitsChangedAnywhereStillSaveAFixedPoint)
+{
+    // Values, the index and the sound's settings with digits changed: off every grid.
+    for (int iteration = 0; iteration < 100; ++iteration)
+    {
+        auto text = savedText;
+        const auto edits = 1 + random.nextInt (6);
+
+        for (int e = 0; e < edits; ++e)
+        {
+            auto at = random.nextInt (text.length());
+            while (at < text.length() && ! juce::CharacterFunctions::isDigit (text[at]))
+                ++at;
+
+            const auto digit = (juce::juce_wchar) ('0' + random.nextInt (10));
+            if (at < text.length())
+                text = text.replaceSection (at, 1, juce::String::charToString (digit));
+        }
+
+        scramble();
+        if (! feed (makeBlock (text), "document with digits changed " + juce::String (iteration)))
+            return;
+    }
 }

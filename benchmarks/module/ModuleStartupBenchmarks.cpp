@@ -1,0 +1,179 @@
+// Start-up through the module's own entry: the built bundle loaded with JUCE's VST3 hosting,
+// as a host loads it, and instances created from its description, as a host creates them
+// when it opens a project. Its own binary: the host bench's JUCE and the plug-in's do not
+// share one program.
+
+#include <benchmark/benchmark.h>
+#include <juce_events/juce_events.h>
+
+#include "support/TempFolder.h"
+#include "support/TestHome.h"
+#include "tools/HostBench.h"
+
+#include <array>
+#include <map>
+#include <memory>
+
+namespace
+{
+constexpr int damagedPerTenThousand = 2000;
+
+juce::File bundleUnderTest()
+{
+    if (const char* overridden = std::getenv ("NIMBREL_VST3_BUNDLE"); overridden != nullptr && *overridden != 0)
+        return juce::File (overridden);
+
+    return juce::File (NIMBREL_VST3_BUNDLE);
+}
+
+/** A home whose presets folder holds real preset documents of about 4 KB, each with its own
+    name, and a fifth as many damaged files: cut short, not XML, not UTF-8, empty. */
+class PresetHome
+{
+public:
+    explicit PresetHome (int numPresets)
+    {
+        const auto presets = folder.getFolder().getChildFile (".config/Kestrune Audio/Nimbrel/Presets");
+        presets.createDirectory();
+
+        const auto document = juce::File (NIMBREL_TEST_DATA_DIR).getChildFile ("DefaultPreset.qvpreset").loadFileAsString();
+
+        for (int i = 0; i < numPresets; ++i)
+        {
+            const auto name = "User Preset " + juce::String (i);
+            presets.getChildFile (name + ".qvpreset")
+                .replaceWithText (document.replace ("name=\"Ethereal Horizons\"", "name=\"" + name + "\"")
+                                      .replace ("category=\"All Pads\"", "category=\"User\""));
+        }
+
+        const auto numDamaged = numPresets * damagedPerTenThousand / 10000;
+        for (int i = 0; i < numDamaged; ++i)
+        {
+            const auto file = presets.getChildFile ("Damaged " + juce::String (i) + ".qvpreset");
+            switch (i % 4)
+            {
+                case 0: file.replaceWithText (document.substring (0, document.length() / 2)); break;
+                case 1: file.replaceWithText ("not a preset " + juce::String (i)); break;
+                case 2:
+                {
+                    const char bytes[] = { '<', 'N', (char) 0xff, (char) 0xfe, '>' };
+                    file.replaceWithData (bytes, sizeof (bytes));
+                    break;
+                }
+                default: file.create(); break;
+            }
+        }
+    }
+
+    juce::File getFolder() const { return folder.getFolder(); }
+
+private:
+    ScopedTempFolder folder; // HOME points here only while an instance is made in it
+};
+
+/** The plug-in's description, read once: a host keeps it in its plug-in list. */
+const juce::PluginDescription& description()
+{
+    static const auto described = []
+    {
+        // Described from a home of its own, so no folder measured here is read by it.
+        ScopedTempHome describingHome;
+        juce::String error;
+        const auto descriptions = HostBench::describeBundle (bundleUnderTest(), error);
+        return descriptions.empty() ? juce::PluginDescription() : descriptions.front();
+    }();
+
+    return described;
+}
+
+std::unique_ptr<juce::AudioPluginInstance> createInstance()
+{
+    juce::VST3PluginFormat format;
+    juce::String error;
+    return format.createInstanceFromDescription (description(), 48000.0, 512, error);
+}
+
+/** Two homes of the same size: an instance made in one after the other was scanned finds
+    nothing of its folder read before, as the first instance of a process does. */
+const std::array<std::unique_ptr<PresetHome>, 2>& homesFor (int numPresets)
+{
+    static std::map<int, std::array<std::unique_ptr<PresetHome>, 2>> homes;
+    auto& pair = homes[numPresets];
+    if (pair[0] == nullptr)
+        for (auto& home : pair)
+            home = std::make_unique<PresetHome> (numPresets);
+
+    return pair;
+}
+
+void firstInstanceThroughTheModule (benchmark::State& state)
+{
+    const auto& homes = homesFor ((int) state.range (0));
+    if (description().name.isEmpty())
+    {
+        state.SkipWithError ("the bundle could not be described");
+        return;
+    }
+
+    size_t turn = 0;
+    for (auto _ : state)
+    {
+        const ScopedEnvironmentVariable home ("HOME", homes[turn++ % 2]->getFolder().getFullPathName().toRawUTF8());
+        auto instance = createInstance();
+        benchmark::DoNotOptimize (instance.get());
+
+        state.PauseTiming();
+        if (instance == nullptr)
+            state.SkipWithError ("no instance");
+        instance.reset();
+        state.ResumeTiming();
+    }
+
+    state.counters["presets"] = (double) state.range (0);
+}
+
+void secondInstanceThroughTheModule (benchmark::State& state)
+{
+    const auto& homes = homesFor ((int) state.range (0));
+    if (description().name.isEmpty())
+    {
+        state.SkipWithError ("the bundle could not be described");
+        return;
+    }
+
+    const ScopedEnvironmentVariable home ("HOME", homes[0]->getFolder().getFullPathName().toRawUTF8());
+    const auto first = createInstance();
+
+    for (auto _ : state)
+    {
+        auto instance = createInstance();
+        benchmark::DoNotOptimize (instance.get());
+
+        state.PauseTiming();
+        if (instance == nullptr)
+            state.SkipWithError ("no instance");
+        instance.reset();
+        state.ResumeTiming();
+    }
+
+    state.counters["presets"] = (double) state.range (0);
+}
+} // namespace
+
+BENCHMARK (firstInstanceThroughTheModule)->ArgName ("presets")->Arg (0)->Arg (10000)->Unit (benchmark::kMillisecond)->MinTime (2.0);
+BENCHMARK (secondInstanceThroughTheModule)->ArgName ("presets")->Arg (0)->Arg (10000)->Unit (benchmark::kMillisecond)->MinTime (1.0);
+
+int main (int argc, char** argv)
+{
+    benchmark::Initialize (&argc, argv);
+    if (benchmark::ReportUnrecognizedArguments (argc, argv))
+        return 1;
+
+    // Instances made here must not read or write the real user's application data.
+    ScopedTempHome home;
+    juce::ScopedJuceInitialiser_GUI juce;
+
+    benchmark::RunSpecifiedBenchmarks();
+    benchmark::Shutdown();
+    return 0;
+}
