@@ -13,6 +13,7 @@
 #include <array>
 #include <map>
 #include <memory>
+#include <optional>
 
 namespace
 {
@@ -36,7 +37,8 @@ public:
         const auto presets = folder.getFolder().getChildFile (".config/Kestrune Audio/Nimbrel/Presets");
         presets.createDirectory();
 
-        const auto document = juce::File (NIMBREL_TEST_DATA_DIR).getChildFile ("DefaultPreset.qvpreset").loadFileAsString();
+        const auto document =
+            juce::File (NIMBREL_TEST_DATA_DIR).getChildFile ("DefaultPreset.qvpreset").loadFileAsString();
 
         for (int i = 0; i < numPresets; ++i)
         {
@@ -52,15 +54,21 @@ public:
             const auto file = presets.getChildFile ("Damaged " + juce::String (i) + ".qvpreset");
             switch (i % 4)
             {
-                case 0: file.replaceWithText (document.substring (0, document.length() / 2)); break;
-                case 1: file.replaceWithText ("not a preset " + juce::String (i)); break;
+                case 0:
+                    file.replaceWithText (document.substring (0, document.length() / 2));
+                    break;
+                case 1:
+                    file.replaceWithText ("not a preset " + juce::String (i));
+                    break;
                 case 2:
                 {
-                    const char bytes[] = { '<', 'N', (char) 0xff, (char) 0xfe, '>' };
+                    const char bytes[] = {'<', 'N', (char) 0xff, (char) 0xfe, '>'};
                     file.replaceWithData (bytes, sizeof (bytes));
                     break;
                 }
-                default: file.create(); break;
+                default:
+                    file.create();
+                    break;
             }
         }
     }
@@ -106,19 +114,19 @@ const std::array<std::unique_ptr<PresetHome>, 2>& homesFor (int numPresets)
     return pair;
 }
 
-void firstInstanceThroughTheModule (benchmark::State& state)
+/** Times creating an instance, HOME naming homeFor (turn)'s folder for each; the destruction
+    is not timed. */
+template <typename HomeFor>
+void timeInstances (benchmark::State& state, HomeFor&& homeFor)
 {
-    const auto& homes = homesFor ((int) state.range (0));
-    if (description().name.isEmpty())
-    {
-        state.SkipWithError ("the bundle could not be described");
-        return;
-    }
-
     size_t turn = 0;
     for (auto _ : state)
     {
-        const ScopedEnvironmentVariable home ("HOME", homes[turn++ % 2]->getFolder().getFullPathName().toRawUTF8());
+        const auto* folder = homeFor (turn++);
+        std::optional<ScopedEnvironmentVariable> home;
+        if (folder != nullptr)
+            home.emplace ("HOME", folder->getFolder().getFullPathName().toRawUTF8());
+
         auto instance = createInstance();
         benchmark::DoNotOptimize (instance.get());
 
@@ -130,50 +138,48 @@ void firstInstanceThroughTheModule (benchmark::State& state)
     }
 
     state.counters["presets"] = (double) state.range (0);
+}
+
+bool describedOrSkipped (benchmark::State& state)
+{
+    if (!description().name.isEmpty())
+        return true;
+
+    state.SkipWithError ("the bundle could not be described");
+    return false;
+}
+
+void firstInstanceThroughTheModule (benchmark::State& state)
+{
+    const auto& homes = homesFor ((int) state.range (0));
+    if (!describedOrSkipped (state))
+        return;
+
+    // Two folders in turn, so each instance is the first of its folder.
+    timeInstances (state, [&homes] (size_t turn) { return homes[turn % 2].get(); });
 }
 
 void secondInstanceThroughTheModule (benchmark::State& state)
 {
     const auto& homes = homesFor ((int) state.range (0));
-    if (description().name.isEmpty())
-    {
-        state.SkipWithError ("the bundle could not be described");
+    if (!describedOrSkipped (state))
         return;
-    }
 
     const ScopedEnvironmentVariable home ("HOME", homes[0]->getFolder().getFullPathName().toRawUTF8());
     const auto first = createInstance();
-
-    for (auto _ : state)
-    {
-        auto instance = createInstance();
-        benchmark::DoNotOptimize (instance.get());
-
-        state.PauseTiming();
-        if (instance == nullptr)
-            state.SkipWithError ("no instance");
-        instance.reset();
-        state.ResumeTiming();
-    }
-
-    state.counters["presets"] = (double) state.range (0);
+    timeInstances (state, [] (size_t) { return static_cast<const PresetHome*> (nullptr); });
 }
 } // namespace
 
-BENCHMARK (firstInstanceThroughTheModule)->ArgName ("presets")->Arg (0)->Arg (10000)->Unit (benchmark::kMillisecond)->MinTime (2.0);
-BENCHMARK (secondInstanceThroughTheModule)->ArgName ("presets")->Arg (0)->Arg (10000)->Unit (benchmark::kMillisecond)->MinTime (1.0);
-
-int main (int argc, char** argv)
-{
-    benchmark::Initialize (&argc, argv);
-    if (benchmark::ReportUnrecognizedArguments (argc, argv))
-        return 1;
-
-    // Instances made here must not read or write the real user's application data.
-    ScopedTempHome home;
-    juce::ScopedJuceInitialiser_GUI juce;
-
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    return 0;
-}
+BENCHMARK (firstInstanceThroughTheModule)
+    ->ArgName ("presets")
+    ->Arg (0)
+    ->Arg (10000)
+    ->Unit (benchmark::kMillisecond)
+    ->MinTime (2.0);
+BENCHMARK (secondInstanceThroughTheModule)
+    ->ArgName ("presets")
+    ->Arg (0)
+    ->Arg (10000)
+    ->Unit (benchmark::kMillisecond)
+    ->MinTime (1.0);

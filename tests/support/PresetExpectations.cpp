@@ -117,3 +117,12 @@ const std::vector<juce::String> presetParameterOrder {
     "infinite", "breathe", "chorus", "ensemble", "dimension", "reverb", "delayEnabled",
     "filterBypass", "softClipEnabled", "lfo2Enabled",
 };
+
+juce::StringArray sortedUserPresetNames (const PresetLibrary& library)
+{
+    juce::StringArray names;
+    for (const auto& preset : library.userPresets)
+        names.add (preset.name);
+    names.sort (false);
+    return names;
+}

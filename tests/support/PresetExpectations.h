@@ -24,3 +24,6 @@ void expectParametersHold (const NimbrelAudioProcessor& processor, const PresetR
 
 /** The 90 parameter ids a preset sets, in the order it sets them. */
 extern const std::vector<juce::String> presetParameterOrder;
+
+/** The names of the library's user presets, sorted. */
+juce::StringArray sortedUserPresetNames (const PresetLibrary& library);

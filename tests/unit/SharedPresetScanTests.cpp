@@ -6,6 +6,7 @@
 #include "presets/PresetFile.h"
 #include "presets/PresetLibrary.h"
 #include "processor/NimbrelAudioProcessor.h"
+#include "support/PresetExpectations.h"
 #include "support/TestHome.h"
 
 #include <thread>
@@ -14,15 +15,6 @@
 
 namespace
 {
-juce::StringArray userPresetNames (const PresetLibrary& library)
-{
-    juce::StringArray names;
-    for (const auto& preset : library.userPresets)
-        names.add (preset.name);
-    names.sort (false);
-    return names;
-}
-
 const PresetRecord* findUserPreset (const PresetLibrary& library, const juce::String& name)
 {
     for (const auto& preset : library.userPresets)
@@ -67,7 +59,7 @@ TEST_F (SharedPresetScan, EveryNewInstanceListsWhatTheFolderHoldsNow)
     ASSERT_TRUE (folder().getChildFile ("Damaged.qvpreset").replaceWithText ("<NIMBREL_PRESET name=\"Dam"));
 
     NimbrelAudioProcessor first;
-    EXPECT_EQ (userPresetNames (first.presetLibrary), juce::StringArray ({ "Alpha", "Beta", "Gamma" }));
+    EXPECT_EQ (sortedUserPresetNames (first.presetLibrary), juce::StringArray ({ "Alpha", "Beta", "Gamma" }));
 
     // Saved by one instance, listed by the next.
     first.setFloatParameter ("cutoff", 4321.0f);
@@ -75,7 +67,7 @@ TEST_F (SharedPresetScan, EveryNewInstanceListsWhatTheFolderHoldsNow)
     ASSERT_TRUE (first.saveUserPreset (folder().getChildFile ("Delta"), "Delta", "User"));
 
     NimbrelAudioProcessor second;
-    EXPECT_EQ (userPresetNames (second.presetLibrary), juce::StringArray ({ "Alpha", "Beta", "Delta", "Gamma" }));
+    EXPECT_EQ (sortedUserPresetNames (second.presetLibrary), juce::StringArray ({ "Alpha", "Beta", "Delta", "Gamma" }));
     ASSERT_NE (findUserPreset (second.presetLibrary, "Delta"), nullptr);
     EXPECT_EQ (findUserPreset (second.presetLibrary, "Delta")->cutoff, 4321.0f);
     EXPECT_TRUE (second.getPresetNamesForCategory ("User").contains ("Delta"));
@@ -100,13 +92,13 @@ TEST_F (SharedPresetScan, EveryNewInstanceListsWhatTheFolderHoldsNow)
     writePreset ("Damaged", 5000.0f);
 
     NimbrelAudioProcessor third;
-    EXPECT_EQ (userPresetNames (third.presetLibrary), juce::StringArray ({ "Alpha", "Beta", "Damaged", "Delta" }));
+    EXPECT_EQ (sortedUserPresetNames (third.presetLibrary), juce::StringArray ({ "Alpha", "Beta", "Damaged", "Delta" }));
     ASSERT_NE (findUserPreset (third.presetLibrary, "Beta"), nullptr);
     EXPECT_EQ (findUserPreset (third.presetLibrary, "Beta")->cutoff, 2500.0f);
 
     // Nothing changed since: the same list, then a change after it is seen as well.
     NimbrelAudioProcessor fourth;
-    EXPECT_EQ (userPresetNames (fourth.presetLibrary), userPresetNames (third.presetLibrary));
+    EXPECT_EQ (sortedUserPresetNames (fourth.presetLibrary), sortedUserPresetNames (third.presetLibrary));
     EXPECT_EQ (findUserPreset (fourth.presetLibrary, "Beta")->cutoff, 2500.0f);
 
     ASSERT_TRUE (beta.setLastModificationTime (beta.getLastModificationTime() + juce::RelativeTime::seconds (5.0)));
@@ -122,27 +114,27 @@ TEST_F (SharedPresetScan, EveryNewInstanceListsWhatTheFolderHoldsNow)
     EXPECT_EQ (findUserPreset (fifth.presetLibrary, "Beta")->cutoff, 2000.0f);
 
     // The earlier instances keep their own lists until they scan again.
-    EXPECT_EQ (userPresetNames (first.presetLibrary), juce::StringArray ({ "Alpha", "Beta", "Delta", "Gamma" }));
+    EXPECT_EQ (sortedUserPresetNames (first.presetLibrary), juce::StringArray ({ "Alpha", "Beta", "Delta", "Gamma" }));
     second.presetLibrary.scanUserPresets();
-    EXPECT_EQ (userPresetNames (second.presetLibrary), userPresetNames (third.presetLibrary));
+    EXPECT_EQ (sortedUserPresetNames (second.presetLibrary), sortedUserPresetNames (third.presetLibrary));
 }
 
 TEST_F (SharedPresetScan, AnotherFolderIsScannedForItself)
 {
     writePreset ("Here", 1000.0f);
     NimbrelAudioProcessor here;
-    EXPECT_EQ (userPresetNames (here.presetLibrary), juce::StringArray ({ "Here" }));
+    EXPECT_EQ (sortedUserPresetNames (here.presetLibrary), juce::StringArray ({ "Here" }));
 
     {
         ScopedTempHome elsewhere;
         writePreset ("There", 2000.0f);
         NimbrelAudioProcessor there;
-        EXPECT_EQ (userPresetNames (there.presetLibrary), juce::StringArray ({ "There" }));
+        EXPECT_EQ (sortedUserPresetNames (there.presetLibrary), juce::StringArray ({ "There" }));
     }
 
     NimbrelAudioProcessor again;
-    EXPECT_EQ (userPresetNames (again.presetLibrary), juce::StringArray ({ "Here" }));
-    EXPECT_TRUE (userPresetNames (PresetLibrary ({})).isEmpty()) << "a library without a folder reads nothing";
+    EXPECT_EQ (sortedUserPresetNames (again.presetLibrary), juce::StringArray ({ "Here" }));
+    EXPECT_TRUE (sortedUserPresetNames (PresetLibrary ({})).isEmpty()) << "a library without a folder reads nothing";
 }
 
 TEST_F (SharedPresetScan, LibrariesScanningAtOnceEachSeeTheWholeFolder)
@@ -168,7 +160,7 @@ TEST_F (SharedPresetScan, LibrariesScanningAtOnceEachSeeTheWholeFolder)
                 {
                     PresetLibrary library (folder());
                     library.scanUserPresets();
-                    seen[(size_t) (t * 5 + round)] = userPresetNames (library);
+                    seen[(size_t) (t * 5 + round)] = sortedUserPresetNames (library);
                 }
             });
 
@@ -189,7 +181,7 @@ TEST_F (SharedPresetScan, ALinkIsFollowedAnewEveryTime)
     writePreset ("Plain", 1000.0f);
 
     NimbrelAudioProcessor before;
-    EXPECT_EQ (userPresetNames (before.presetLibrary), juce::StringArray ({ "Plain" }));
+    EXPECT_EQ (sortedUserPresetNames (before.presetLibrary), juce::StringArray ({ "Plain" }));
 
     PresetRecord linked;
     linked.name = "Linked";
@@ -197,7 +189,7 @@ TEST_F (SharedPresetScan, ALinkIsFollowedAnewEveryTime)
     ASSERT_TRUE (PresetFile::writePresetFile (linked, elsewhere));
 
     NimbrelAudioProcessor after;
-    EXPECT_EQ (userPresetNames (after.presetLibrary), juce::StringArray ({ "Linked", "Plain" }));
+    EXPECT_EQ (sortedUserPresetNames (after.presetLibrary), juce::StringArray ({ "Linked", "Plain" }));
 
     linked.cutoff = 2500.0f;
     ASSERT_TRUE (PresetFile::writePresetFile (linked, elsewhere));

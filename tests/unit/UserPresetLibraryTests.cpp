@@ -3,6 +3,7 @@
 #include "presets/PresetFile.h"
 #include "presets/PresetLibrary.h"
 #include "processor/NimbrelAudioProcessor.h"
+#include "support/PresetExpectations.h"
 #include "support/TempFolder.h"
 #include "support/TestHome.h"
 
@@ -17,15 +18,6 @@ namespace
 juce::File expectedPresetFolder (const ScopedTempHome& home)
 {
     return home.getFolder().getChildFile (".config/Kestrune Audio/Nimbrel/Presets");
-}
-
-juce::StringArray sortedUserPresetNames (const PresetLibrary& library)
-{
-    juce::StringArray names;
-    for (const auto& preset : library.userPresets)
-        names.add (preset.name);
-    names.sort (false);
-    return names;
 }
 
 juce::String fileText (const juce::File& file)
