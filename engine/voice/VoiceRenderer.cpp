@@ -133,7 +133,7 @@ void VoicePool::runControlTick (SynthVoice& voice, const MacroSnapshot& s, const
 
     // Unison increments. The spread counts in 1/1200 of a semitone, detune and fine in cents;
     // each copy's spread ratio is fixed for the stretch.
-    const auto voiceRatio = (double) std::exp2 ((voice.detuneCents / 100.0f + c.fine + pitch) / 12.0f);
+    const auto voiceRatio = (double) exp2Rounded ((voice.detuneCents / 100.0f + c.fine + pitch) / 12.0f);
     const auto baseIncrement = voiceRatio * voice.frequency * c.phaseScale;
 
     for (int j = 0; j < c.unison; ++j)
