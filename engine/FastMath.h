@@ -69,3 +69,33 @@ inline float exp2Rounded (float x) noexcept
 {
     return (float) exp2Double ((double) x);
 }
+
+/** sin and cos of |x| up to 100 radians, within 2e-7, as every SIMD width computes them
+    (LaneMath.h's laneSinCos is the same arithmetic, operation for operation): the angle
+    reduced by multiples of π/2 in three parts, both polynomials on the reduced angle. For a
+    sine that sets a phase step, where every width must take the same value. */
+inline void polySinCos (float x, float& sine, float& cosine) noexcept
+{
+    const auto q = (int) std::nearbyint (x * 0.63661977236758134f); // 2 / π
+    const auto quadrant = (float) q;
+    const auto r =
+        ((x - quadrant * 1.5703125f) - quadrant * 4.83751296997070312e-4f) - quadrant * 7.54978995489188216e-8f;
+    const auto r2 = r * r;
+
+    const auto s = r + r * r2 * (-1.6666654611e-1f + r2 * (8.3321608736e-3f + r2 * -1.9515295891e-4f));
+    const auto c = 1.0f - 0.5f * r2 +
+                   r2 * r2 * (4.166664568298827e-2f + r2 * (-1.388731625493765e-3f + r2 * 2.443315711809948e-5f));
+
+    // Quadrant q: sin takes s, c, -s, -c and cos takes c, -s, -c, s.
+    const auto sinePart = (q & 1) != 0 ? c : s;
+    const auto cosinePart = (q & 1) != 0 ? s : c;
+    sine = (q & 2) != 0 ? -sinePart : sinePart;
+    cosine = ((q + 1) & 2) != 0 ? -cosinePart : cosinePart;
+}
+
+inline float polySin (float x) noexcept
+{
+    float sine, cosine;
+    polySinCos (x, sine, cosine);
+    return sine;
+}

@@ -15,7 +15,8 @@ namespace
     offsets), within 2e-7. The library's sine also serves any angle at all, with tests and
     branches per call that the engine's angles never need: here the angle is reduced by
     multiples of π/2 in three parts (the first two exact in float for this range) and both
-    polynomials are taken on the reduced angle. */
+    polynomials are taken on the reduced angle. polySinCos (FastMath.h) is the same arithmetic,
+    to the bit. */
 inline void laneSinCos (Floats x, Floats& sine, Floats& cosine) noexcept
 {
     const auto q = xsimd::nearbyint_as_int (x * Floats (0.63661977236758134f)); // 2 / π

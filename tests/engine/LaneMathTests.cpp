@@ -160,6 +160,34 @@ TEST (LaneMathRounding, PhaseStepsTakeTheScalarPowerToTheBit)
     EXPECT_GT (libraryDiffers, 0);
 }
 
+TEST (LaneMathRounding, SinesThatStepPhasesTakeTheScalarPolynomialToTheBit)
+{
+    // The aura's two frequencies follow a sine: every width takes the scalar renderer's.
+    for (const auto path : lanePaths())
+    {
+        if (!isSimdPathSupported (path))
+            continue;
+
+        SCOPED_TRACE (getSimdPathName (path));
+
+        for (const auto function : {LaneMathFunction::sin, LaneMathFunction::cos})
+        {
+            MathCase c{"sin", function, -100.0f, 100.0f, 0.0f, 0.0, 0.0, nullptr};
+            const auto e = evaluate (*getLaneKernels (path), c, 1 << 21);
+            auto differing = 0;
+
+            for (size_t i = 0; i < e.x.size(); ++i)
+            {
+                float sine, cosine;
+                polySinCos (e.x[i], sine, cosine);
+                differing += e.out[i] != (function == LaneMathFunction::sin ? sine : cosine) ? 1 : 0;
+            }
+
+            EXPECT_EQ (differing, 0) << (function == LaneMathFunction::sin ? "sin" : "cos") << " of " << e.x.size();
+        }
+    }
+}
+
 TEST (LaneMathEdges, TanhSaturatesAndPassesNaN)
 {
     const float x[]{std::numeric_limits<float>::infinity(),
