@@ -1,4 +1,5 @@
 #include "engine/voice/VoicePool.h"
+#include "engine/voice/VoiceRetirement.h"
 
 #include "engine/FastMath.h"
 #include "engine/Phase.h"
@@ -280,13 +281,10 @@ VoicePool::Mix VoicePool::renderSample (const MacroSnapshot& snapshot, const Pre
         }
 
         // Amplitude stage.
-        const auto target = (p.velocityToAmp * voice.velocity + 1.0f - p.velocityToAmp) * ampValue;
-        voice.level += (target - voice.level) * (target > voice.level ? c.levelRise : c.levelFall);
-        voice.level = clamp01 (voice.level);
+        stepVoiceLevel (voice, ampValue, p.velocityToAmp, c.levelRise, c.levelFall);
+        mix.anySounding = mix.anySounding || isVoiceSounding (voice);
 
-        mix.anySounding = mix.anySounding || voice.level > 0.0008f || voice.ampEnvelope.isActive();
-
-        if (! voice.gate && voice.level < 0.00035f && ampValue < 0.00025f)
+        if (endsBeforeSample (voice, ampValue))
         {
             voice.reset();
             continue;
@@ -337,7 +335,7 @@ VoicePool::Mix VoicePool::renderSample (const MacroSnapshot& snapshot, const Pre
         mix.left += c.voiceGain * (d * gainLeft + voice.sideSignal);
         mix.right += c.voiceGain * (d * gainRight - voice.sideSignal);
 
-        if (! voice.ampEnvelope.isActive() && ! voice.env2.isActive() && std::abs (voice.level) < 0.0005f)
+        if (endsAfterSample (voice))
             voice.reset();
     }
 
