@@ -386,7 +386,13 @@ struct RotatingSine
     }
 };
 
-/** The lanes whose phase an advance took below where it was: it wrapped by 2π there. */
+/** Whether an advance took any lane's phase below where it was: it wrapped by 2π there. */
+inline bool anyLaneWrapped (const DoubleLanes& before, const DoubleLanes& after) noexcept
+{
+    return xsimd::any (after.low < before.low) || xsimd::any (after.high < before.high);
+}
+
+/** The lanes whose phase an advance took below where it was. */
 inline auto wrappedLanes (const DoubleLanes& before, const DoubleLanes& after) noexcept
 {
     return toFloats (xsimd::select (after.low < before.low, Doubles (1.0), Doubles (0.0)),

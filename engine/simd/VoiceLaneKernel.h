@@ -648,8 +648,9 @@ inline Floats LaneGroupRenderer::renderTextureLayers (int row, Floats e) noexcep
         r.airTexture.advance();
         r.airDrift.advance();
 
-        if (const auto wrapped = wrappedLanes (before, wobble); xsimd::any (wrapped))
+        if (anyLaneWrapped (before, wobble))
         {
+            const auto wrapped = wrappedLanes (before, wobble);
             r.flutter.unwrap (wrapped, 0.43);
             r.airTexture.unwrap (wrapped, 0.47);
             r.airDrift.unwrap (wrapped, (double) (0.18f * c.motion + 0.33f));
@@ -703,8 +704,9 @@ inline Floats LaneGroupRenderer::renderTextureLayers (int row, Floats e) noexcep
         r.seriesStep.advance();
         r.seriesStart.advance();
 
-        if (const auto wrapped = wrappedLanes (before, auraLfoPhase); xsimd::any (wrapped))
+        if (anyLaneWrapped (before, auraLfoPhase))
         {
+            const auto wrapped = wrappedLanes (before, auraLfoPhase);
             r.glowSway.unwrap (wrapped, (double) (0.22f * c.internalMotion2 + 0.34f));
             r.shimmerSway.unwrap (wrapped, (double) (0.45f * c.internalMotion2 + 0.7f));
             r.seriesStep.unwrap (wrapped, 0.05);
