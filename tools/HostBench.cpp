@@ -164,16 +164,18 @@ juce::String formatInfo (const juce::PluginDescription& description, const std::
 }
 
 //==============================================================================
-juce::MidiMessageSequence makeDemoChord (double seconds)
+juce::MidiMessageSequence makeDemoChord (double seconds, int numNotes)
 {
-    // A wide voicing: low root and fifth, then a ninth chord spread over three octaves.
-    static constexpr int notes[] = { 36, 43, 52, 59, 62, 66, 69, 76 };
-    static constexpr float velocities[] = { 0.72f, 0.66f, 0.62f, 0.6f, 0.58f, 0.56f, 0.55f, 0.5f };
+    // A wide voicing: low root and fifth, then a ninth chord spread over three octaves, carried
+    // on upwards for chords of more than eight notes.
+    static constexpr int notes[maxChordNotes] = { 36, 43, 52, 59, 62, 66, 69, 76, 81, 86, 88, 93 };
+    static constexpr float velocities[maxChordNotes] = { 0.72f, 0.66f, 0.62f, 0.6f,  0.58f, 0.56f,
+                                                         0.55f, 0.5f,  0.48f, 0.46f, 0.44f, 0.42f };
 
     const auto release = seconds * 0.75;
     juce::MidiMessageSequence sequence;
 
-    for (size_t i = 0; i < std::size (notes); ++i)
+    for (int i = 0; i < juce::jlimit (1, maxChordNotes, numNotes); ++i)
     {
         sequence.addEvent (juce::MidiMessage::noteOn (1, notes[i], velocities[i]), 0.0);
         sequence.addEvent (juce::MidiMessage::noteOff (1, notes[i]), release);
@@ -181,6 +183,89 @@ juce::MidiMessageSequence makeDemoChord (double seconds)
 
     sequence.updateMatchedPairs();
     return sequence;
+}
+
+namespace
+{
+constexpr const char* componentStateTag = "IComponent";
+
+/** The plug-in's own state block inside the component state JUCE's VST3 hosting saves: the
+    plug-in's XML block (magic, length, text) comes first; what the wrapper appends is left out,
+    as a wrapper reading an older project finds it missing. */
+std::unique_ptr<juce::XmlElement> pluginStateOf (const juce::XmlElement& hostState, juce::String& error)
+{
+    const auto* component = hostState.getChildByName (componentStateTag);
+    juce::MemoryBlock bytes;
+    if (component == nullptr || ! bytes.fromBase64Encoding (component->getAllSubText()))
+    {
+        error = "the host state holds no component state";
+        return nullptr;
+    }
+
+    auto xml = juce::AudioProcessor::getXmlFromBinary (bytes.getData(), (int) bytes.getSize());
+    if (xml == nullptr)
+        error = "the plug-in's state is not an XML block";
+    return xml;
+}
+} // namespace
+
+bool restoreState (juce::AudioPluginInstance& plugin, const juce::XmlElement* sound,
+                   const juce::StringPairArray& values, juce::String& error)
+{
+    juce::MemoryBlock saved;
+    plugin.getStateInformation (saved);
+
+    auto hostState = juce::AudioProcessor::getXmlFromBinary (saved.getData(), (int) saved.getSize());
+    if (hostState == nullptr)
+    {
+        error = "the host state is not an XML block";
+        return false;
+    }
+
+    auto state = pluginStateOf (*hostState, error);
+    if (state == nullptr)
+        return false;
+
+    auto setParameter = [&state] (const juce::String& id, const juce::String& value)
+    {
+        for (auto* parameter : state->getChildWithTagNameIterator ("PARAM"))
+            if (parameter->getStringAttribute ("id") == id)
+            {
+                parameter->setAttribute ("value", value);
+                return true;
+            }
+        return false;
+    };
+
+    if (sound != nullptr)
+    {
+        if (auto* old = state->getChildByName (sound->getTagName()))
+            state->removeChildElement (old, true);
+        state->addChildElement (new juce::XmlElement (*sound));
+
+        for (int i = 0; i < sound->getNumAttributes(); ++i)
+            setParameter (sound->getAttributeName (i), sound->getAttributeValue (i));
+
+        // A sound from a file is no factory preset.
+        state->setAttribute ("factoryPresetIndex", -1);
+    }
+
+    for (const auto& id : values.getAllKeys())
+        if (! setParameter (id, values[id]))
+        {
+            error = "no parameter has the id " + id;
+            return false;
+        }
+
+    juce::MemoryBlock pluginBlock;
+    juce::AudioProcessor::copyXmlToBinary (*state, pluginBlock);
+    hostState->getChildByName (componentStateTag)->deleteAllTextElements();
+    hostState->getChildByName (componentStateTag)->addTextElement (pluginBlock.toBase64Encoding());
+
+    juce::MemoryBlock restored;
+    juce::AudioProcessor::copyXmlToBinary (*hostState, restored);
+    plugin.setStateInformation (restored.getData(), (int) restored.getSize());
+    return true;
 }
 
 bool readMidiFile (const juce::File& file, juce::MidiMessageSequence& sequence, juce::String& error)

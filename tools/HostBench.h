@@ -61,9 +61,22 @@ struct RenderSettings
     int numOutputChannels = 2;
 };
 
-/** The demo chord: eight notes of a wide pad voicing, struck together, held for three
-    quarters of the length and then released so the tail is heard. Times are in seconds. */
-juce::MidiMessageSequence makeDemoChord (double seconds);
+/** The most notes the demo chord can have. */
+constexpr int maxChordNotes = 12;
+
+/** The demo chord: eight notes of a wide pad voicing (or the lowest numNotes of the voicing
+    carried on upwards, from 1 to maxChordNotes), struck together, held for three quarters of
+    the length and then released so the tail is heard. Times are in seconds. */
+juce::MidiMessageSequence makeDemoChord (double seconds, int numNotes = 8);
+
+/** Restores the plug-in's own saved state with a sound and parameter values put in, as a host
+    restores a project saved with them. sound, when given, is a preset document (a preset
+    file's root element): it becomes the state's sound, and each of its settings named like a
+    parameter sets that parameter. values then set parameters by id, as plain values (what the
+    state holds: "1" for a switch that is on, a choice's index). False with an error text when
+    the state is not of the form this bench knows or an id is no parameter's. */
+bool restoreState (juce::AudioPluginInstance& plugin, const juce::XmlElement* sound,
+                   const juce::StringPairArray& values, juce::String& error);
 
 /** All tracks of a standard MIDI file merged, with time stamps in seconds.
     False with an error text when the file cannot be read. */

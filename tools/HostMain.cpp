@@ -29,9 +29,13 @@ const char* const usage =
     "      the plug-in description and its parameters (index, name, default value);\n"
     "      the MIDI controller parameters JUCE adds are summarised unless --all is given\n"
     "  nimbrel-host render BUNDLE --out FILE.wav [--seconds S] [--sr RATE] [--block N]\n"
-    "                      [--midi FILE.mid] [--bits 24|32]\n"
-    "      plays a held eight-note chord (or the MIDI file) through the plug-in, writes a WAV\n"
-    "      (32-bit float unless --bits 24) and prints its peak and RMS level\n"
+    "                      [--midi FILE.mid | --notes N] [--bits 24|32]\n"
+    "                      [--preset FILE.qvpreset] [--set ID=VALUE]...\n"
+    "      plays a held eight-note chord (or N notes of it, 1 to 12, or the MIDI file) through\n"
+    "      the plug-in, writes a WAV (32-bit float unless --bits 24) and prints its peak and RMS\n"
+    "      level; first restores a state with the preset file's sound and the parameters --set\n"
+    "      gives by id and plain value (orvastMode=1, unisonVoices=16), as a host restores a\n"
+    "      project\n"
     "  nimbrel-host compare A.wav B.wav [--tolerance T]\n"
     "      the largest sample difference of two renders of the same length, channels and rate;\n"
     "      fails when it is above T (default 1e-5)\n"
@@ -136,7 +140,40 @@ int runRender (const juce::File& bundle, const Arguments& arguments)
             return fail ("--bits takes 24 or 32", exitUsage);
     }
 
+    auto numNotes = 8;
+    if (arguments.has ("--notes"))
+    {
+        const auto text = arguments.valueOf ("--notes");
+        numNotes = text.getIntValue();
+        if (text.isEmpty() || ! text.containsOnly ("0123456789") || numNotes < 1
+            || numNotes > HostBench::maxChordNotes || arguments.has ("--midi"))
+            return fail ("--notes takes a number of notes from 1 to 12, without --midi", exitUsage);
+    }
+
+    juce::StringPairArray values;
+    for (int i = 0; i < arguments.words.size(); ++i)
+        if (arguments.words[i] == "--set")
+        {
+            const auto assignment = arguments.words[i + 1];
+            const auto id = assignment.upToFirstOccurrenceOf ("=", false, false).trim();
+            const auto plain = assignment.fromFirstOccurrenceOf ("=", false, false).trim();
+            if (id.isEmpty() || ! assignment.containsChar ('=') || plain.isEmpty()
+                || ! plain.containsOnly ("0123456789.-e"))
+                return fail ("--set takes ID=VALUE, a parameter id and a plain number", exitUsage);
+            values.set (id, plain);
+        }
+
     juce::String error;
+    std::unique_ptr<juce::XmlElement> sound;
+
+    if (arguments.has ("--preset"))
+    {
+        const auto file = juce::File::getCurrentWorkingDirectory().getChildFile (arguments.valueOf ("--preset"));
+        sound = juce::parseXML (file);
+        if (sound == nullptr || sound->getTagName() != "NIMBREL_PRESET")
+            return fail ("cannot read a preset from " + file.getFullPathName(), exitFailure);
+    }
+
     juce::MidiMessageSequence events;
 
     if (arguments.has ("--midi"))
@@ -149,11 +186,14 @@ int runRender (const juce::File& bundle, const Arguments& arguments)
     }
     else
     {
-        events = HostBench::makeDemoChord (settings.seconds);
+        events = HostBench::makeDemoChord (settings.seconds, numNotes);
     }
 
     auto plugin = HostBench::loadPlugin (bundle, settings.sampleRate, settings.blockSize, error);
     if (plugin == nullptr)
+        return fail (error, exitFailure);
+
+    if ((sound != nullptr || values.size() > 0) && ! HostBench::restoreState (*plugin, sound.get(), values, error))
         return fail (error, exitFailure);
 
     const auto result = HostBench::render (*plugin, settings, events);

@@ -244,7 +244,8 @@ float renderAuraLayer (SynthVoice& voice, const TextureContext& context) noexcep
                                         * (0.2f * voice.rateVariation + 1.0f));
     advanceByFrequency (voice.auraLfoPhase, rate, context.sampleRate);
 
-    const auto f = 0.5f * sinf (0.9 * (double) voice.slowDrift + voice.auraLfoPhase) + 0.5f;
+    // f moves the aura's two frequencies: its sine is the one every width takes.
+    const auto f = 0.5f * polySin ((float) (0.9 * (double) voice.slowDrift + voice.auraLfoPhase)) + 0.5f;
     const auto m = (0.22f * f + 0.1f + 0.08f * s.drift + 0.12f * context.slowLfoOut) * clamp01 (patch.auraMorph);
 
     const auto& character = auraCharacterFor (patch.auraCharacter);

@@ -15,7 +15,8 @@ namespace
     offsets), within 2e-7. The library's sine also serves any angle at all, with tests and
     branches per call that the engine's angles never need: here the angle is reduced by
     multiples of π/2 in three parts (the first two exact in float for this range) and both
-    polynomials are taken on the reduced angle. */
+    polynomials are taken on the reduced angle. polySinCos (FastMath.h) is the same arithmetic,
+    to the bit. */
 inline void laneSinCos (Floats x, Floats& sine, Floats& cosine) noexcept
 {
     const auto q = xsimd::nearbyint_as_int (x * Floats (0.63661977236758134f)); // 2 / π
@@ -127,9 +128,11 @@ inline Floats lanePow (Floats x, Floats y) noexcept
 }
 
 /** 2^x in double for |x| up to 16: the library's own reduction, polynomial and rational
-    finish (so the same values to the bit), but the rounding to an integer by adding and
-    taking away 1.5 × 2^52 and the scaling by 2^k from that sum's bits. The library goes
-    through a conversion to 64-bit integers there, which SSE2 and AVX2 do not have. */
+    finish, but the rounding to an integer by adding and taking away 1.5 × 2^52 and the scaling
+    by 2^k from that sum's bits (the library goes through a conversion to 64-bit integers
+    there, which SSE2 and AVX2 do not have), and its steps unfused: this is exp2Double
+    (FastMath.h) operation for operation, so every width, the scalar one too, gets the same
+    bits. */
 inline Doubles laneExp2Double (Doubles a) noexcept
 {
     using Longs = xsimd::batch<std::int64_t, LaneArch>;
@@ -144,24 +147,20 @@ inline Doubles laneExp2Double (Doubles a) noexcept
         std::memcpy (&value, &bits, sizeof value);
         return Doubles (value);
     };
-    const auto p = xsimd::fma (
-        t,
-        xsimd::fma (
-            t,
-            xsimd::fma (t, xsimd::fma (t, coefficient (0x3e66376972bea4d0ull), coefficient (0xbebbbd41c5d26bf1ull)),
-                        coefficient (0x3f11566aaf25de2cull)),
-            coefficient (0xbf66c16c16bebd93ull)),
-        coefficient (0x3fc555555555553eull));
-    const auto c = xsimd::fnma (t, p, x);
+    const auto p = t * (t * (t * (t * coefficient (0x3e66376972bea4d0ull) + coefficient (0xbebbbd41c5d26bf1ull)) +
+                             coefficient (0x3f11566aaf25de2cull)) +
+                        coefficient (0xbf66c16c16bebd93ull)) +
+                   coefficient (0x3fc555555555553eull);
+    const auto c = x - t * p;
     const auto power = Doubles (1.0) + x + x * c / (Doubles (2.0) - c);
     const auto exponent = (xsimd::bitwise_cast<Longs> (shifted) - xsimd::bitwise_cast<Longs> (shifter) + Longs (1023))
                           << 52;
     return power * xsimd::bitwise_cast<Doubles> (exponent);
 }
 
-/** 2^x rounded to float from a double-precision power, |x| up to 16. Where the result steps
-    a phase, its rounding must be the C library's (rounded from double): an error of even half
-    a unit, always the same way, would make the phase run away from the reference. */
+/** 2^x rounded to float from a double-precision power, |x| up to 16: exp2Rounded (FastMath.h)
+    to the bit. Where the result steps a phase, every width must take the same value: a step
+    one unit apart moves that phase's edges by a sample seconds later. */
 inline Floats laneExp2Rounded (Floats x) noexcept
 {
     const auto wide = toDoubles (x);

@@ -370,7 +370,34 @@ struct RotatingSine
 
     /** sin (angle + x), from the sine and cosine of x. */
     Floats sinPlus (Floats xSin, Floats xCos) const noexcept { return sine * xCos + cosine * xSin; }
+
+    /** Where the phase this angle is a multiple of wrapped (wrapped: lanes), the angle falls by
+        multiple × 2π with it, on the very sample the scalar renderer's sine of multiple × phase
+        jumps; rare, so worked out only then. */
+    template <typename Mask>
+    void unwrap (const Mask& wrapped, double multiple) noexcept
+    {
+        const Floats backSin ((float) std::sin (-multiple * laneTwoPi)),
+            backCos ((float) std::cos (-multiple * laneTwoPi));
+        const auto s = sine * backCos + cosine * backSin;
+        const auto co = cosine * backCos - sine * backSin;
+        sine = xsimd::select (wrapped, s, sine);
+        cosine = xsimd::select (wrapped, co, cosine);
+    }
 };
+
+/** Whether an advance took any lane's phase below where it was: it wrapped by 2π there. */
+inline bool anyLaneWrapped (const DoubleLanes& before, const DoubleLanes& after) noexcept
+{
+    return xsimd::any (after.low < before.low) || xsimd::any (after.high < before.high);
+}
+
+/** The lanes whose phase an advance took below where it was. */
+inline auto wrappedLanes (const DoubleLanes& before, const DoubleLanes& after) noexcept
+{
+    return toFloats (xsimd::select (after.low < before.low, Doubles (1.0), Doubles (0.0)),
+                     xsimd::select (after.high < before.high, Doubles (1.0), Doubles (0.0))) != Floats (0.0f);
+}
 
 /** sin and cos of a small angle (|x| up to 0.25) by their series: exact to float precision. */
 inline void smallSinCos (Floats x, Floats& sine, Floats& cosine) noexcept

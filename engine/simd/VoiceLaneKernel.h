@@ -640,12 +640,21 @@ inline Floats LaneGroupRenderer::renderTextureLayers (int row, Floats e) noexcep
     if (c.wobbleMoves)
     {
         auto wobble = voiceDouble (s.wobblePhase);
+        const auto before = wobble;
         advanceLanes (wobble, voiceDouble (v.wobbleIncrement));
         storeLanes (s.wobblePhase, base, wobble);
         r.wobble.advance();
         r.flutter.advance();
         r.airTexture.advance();
         r.airDrift.advance();
+
+        if (anyLaneWrapped (before, wobble))
+        {
+            const auto wrapped = wrappedLanes (before, wobble);
+            r.flutter.unwrap (wrapped, 0.43);
+            r.airTexture.unwrap (wrapped, 0.47);
+            r.airDrift.unwrap (wrapped, (double) (0.18f * c.motion + 0.33f));
+        }
     }
 
     auto flutterNoise = voiceFloat (s.flutterNoise);
@@ -685,6 +694,7 @@ inline Floats LaneGroupRenderer::renderTextureLayers (int row, Floats e) noexcep
     if (c.auraOn)
     {
         const auto on = voiceFloat (v.auraOn) != zero;
+        const auto before = auraLfoPhase;
         advanceLanes (auraLfoPhase, voiceDouble (v.auraLfoIncrement));
         storeLanes (s.auraLfoPhase, base, auraLfoPhase);
 
@@ -693,6 +703,15 @@ inline Floats LaneGroupRenderer::renderTextureLayers (int row, Floats e) noexcep
         r.shimmerSway.advance();
         r.seriesStep.advance();
         r.seriesStart.advance();
+
+        if (anyLaneWrapped (before, auraLfoPhase))
+        {
+            const auto wrapped = wrappedLanes (before, auraLfoPhase);
+            r.glowSway.unwrap (wrapped, (double) (0.22f * c.internalMotion2 + 0.34f));
+            r.shimmerSway.unwrap (wrapped, (double) (0.45f * c.internalMotion2 + 0.7f));
+            r.seriesStep.unwrap (wrapped, 0.05);
+            r.seriesStart.unwrap (wrapped, 0.25);
+        }
 
         // This sine moves the aura's two frequencies, so it is taken afresh every sample.
         const auto f =

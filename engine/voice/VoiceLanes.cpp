@@ -11,6 +11,7 @@
 #include "engine/output/OutputStage.h"
 #include "engine/output/Sparkle.h"
 #include "engine/voice/VoicePool.h"
+#include "engine/voice/VoiceRetirement.h"
 
 #include <algorithm>
 #include <cmath>
@@ -835,15 +836,13 @@ void VoiceLanes::render (juce::AudioBuffer<float>& view, const PresetRecord& pat
                 k.noise[row][l] = drawNoise ? stream.nextNoiseSample (patch) : 0.0f;
                 k.hiss[row][l] = hissOn ? stream.renderHissLayer (gates) : 0.0f;
 
-                const auto target = (velocityToAmp * voice.velocity + 1.0f - velocityToAmp) * ampValue;
-                voice.level += (target - voice.level) * (target > voice.level ? c.levelRise : c.levelFall);
-                voice.level = clamp01 (voice.level);
+                stepVoiceLevel (voice, ampValue, velocityToAmp, c.levelRise, c.levelFall);
                 k.level[row][l] = voice.level;
 
-                if (voice.level > 0.0008f || voice.ampEnvelope.isActive())
+                if (isVoiceSounding (voice))
                     st.anySounding[row] = true;
 
-                if (!voice.gate && voice.level < 0.00035f && ampValue < 0.00025f)
+                if (endsBeforeSample (voice, ampValue))
                 {
                     // Retired before it adds anything to this sample (it has drawn its noise).
                     voice.reset();
@@ -854,7 +853,7 @@ void VoiceLanes::render (juce::AudioBuffer<float>& view, const PresetRecord& pat
 
                 k.sounding[row][l] = 1.0f;
 
-                if (!voice.ampEnvelope.isActive() && !voice.env2.isActive() && std::abs (voice.level) < 0.0005f)
+                if (endsAfterSample (voice))
                 {
                     voice.reset();
                     st.alive[lane] = false;

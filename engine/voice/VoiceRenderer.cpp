@@ -1,4 +1,5 @@
 #include "engine/voice/VoicePool.h"
+#include "engine/voice/VoiceRetirement.h"
 
 #include "engine/FastMath.h"
 #include "engine/Phase.h"
@@ -154,7 +155,7 @@ void VoicePool::runControlTick (SynthVoice& voice, const MacroSnapshot& s, const
 
     // Unison increments. The spread counts in 1/1200 of a semitone, detune and fine in cents;
     // each copy's spread ratio is fixed for the stretch.
-    const auto voiceRatio = (double) std::exp2 ((voice.detuneCents / 100.0f + c.fine + pitch) / 12.0f);
+    const auto voiceRatio = (double) exp2Rounded ((voice.detuneCents / 100.0f + c.fine + pitch) / 12.0f);
     const auto baseIncrement = voiceRatio * voice.frequency * c.phaseScale;
 
     for (int j = 0; j < c.unison; ++j)
@@ -301,13 +302,10 @@ VoicePool::Mix VoicePool::renderSample (const MacroSnapshot& snapshot, const Pre
         }
 
         // Amplitude stage.
-        const auto target = (p.velocityToAmp * voice.velocity + 1.0f - p.velocityToAmp) * ampValue;
-        voice.level += (target - voice.level) * (target > voice.level ? c.levelRise : c.levelFall);
-        voice.level = clamp01 (voice.level);
+        stepVoiceLevel (voice, ampValue, p.velocityToAmp, c.levelRise, c.levelFall);
+        mix.anySounding = mix.anySounding || isVoiceSounding (voice);
 
-        mix.anySounding = mix.anySounding || voice.level > 0.0008f || voice.ampEnvelope.isActive();
-
-        if (! voice.gate && voice.level < 0.00035f && ampValue < 0.00025f)
+        if (endsBeforeSample (voice, ampValue))
         {
             voice.reset();
             continue;
@@ -358,7 +356,7 @@ VoicePool::Mix VoicePool::renderSample (const MacroSnapshot& snapshot, const Pre
         mix.left += c.voiceGain * (d * gainLeft + voice.sideSignal);
         mix.right += c.voiceGain * (d * gainRight - voice.sideSignal);
 
-        if (! voice.ampEnvelope.isActive() && ! voice.env2.isActive() && std::abs (voice.level) < 0.0005f)
+        if (endsAfterSample (voice))
             voice.reset();
     }
 

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include "engine/FastMath.h"
 #include "engine/simd/LaneKernels.h"
 
 #include <cmath>
@@ -128,25 +129,62 @@ INSTANTIATE_TEST_SUITE_P (EveryPath, LaneMath,
                                             testing::Range ((size_t) 0, mathCases().size())),
                           caseName);
 
-TEST (LaneMathRounding, PhaseStepsRoundAsTheCLibraryDoes)
+TEST (LaneMathRounding, PhaseStepsTakeTheScalarPowerToTheBit)
 {
-    // A phase step that rounds half a unit high, always the same way, runs a phase away from
-    // the reference over seconds; rounding 2^x from double matches the C library in all but a
-    // handful of the values.
+    // A phase step one unit apart on one width moves that phase's edges (a pulse's flip, a
+    // ramp's wrap) by a sample seconds later, so every width takes the scalar renderer's 2^x
+    // bit for bit. The C library's exp2f rounds some of these values the other way.
+    auto libraryDiffers = 0;
+
     for (const auto path : lanePaths())
     {
         if (!isSimdPathSupported (path))
             continue;
 
         SCOPED_TRACE (getSimdPathName (path));
-        MathCase c{"exp2", LaneMathFunction::exp2Rounded, -1.0f, 1.0f, 0.0f, 0.0, 0.0, nullptr};
-        const auto e = evaluate (*getLaneKernels (path), c, 1 << 20);
+        MathCase c{"exp2", LaneMathFunction::exp2Rounded, -16.0f, 16.0f, 0.0f, 0.0, 0.0, nullptr};
+        const auto e = evaluate (*getLaneKernels (path), c, 1 << 21);
         auto differing = 0;
+        libraryDiffers = 0;
 
         for (size_t i = 0; i < e.x.size(); ++i)
-            differing += e.out[i] != std::exp2 (e.x[i]) ? 1 : 0;
+        {
+            differing += e.out[i] != exp2Rounded (e.x[i]) ? 1 : 0;
+            libraryDiffers += std::exp2 (e.x[i]) != exp2Rounded (e.x[i]) ? 1 : 0;
+        }
 
-        EXPECT_LT (differing, 1000) << "of " << e.x.size();
+        EXPECT_EQ (differing, 0) << "of " << e.x.size();
+    }
+
+    // What this guards against is real: the library's own rounding is not the same.
+    EXPECT_GT (libraryDiffers, 0);
+}
+
+TEST (LaneMathRounding, SinesThatStepPhasesTakeTheScalarPolynomialToTheBit)
+{
+    // The aura's two frequencies follow a sine: every width takes the scalar renderer's.
+    for (const auto path : lanePaths())
+    {
+        if (!isSimdPathSupported (path))
+            continue;
+
+        SCOPED_TRACE (getSimdPathName (path));
+
+        for (const auto function : {LaneMathFunction::sin, LaneMathFunction::cos})
+        {
+            MathCase c{"sin", function, -100.0f, 100.0f, 0.0f, 0.0, 0.0, nullptr};
+            const auto e = evaluate (*getLaneKernels (path), c, 1 << 21);
+            auto differing = 0;
+
+            for (size_t i = 0; i < e.x.size(); ++i)
+            {
+                float sine, cosine;
+                polySinCos (e.x[i], sine, cosine);
+                differing += e.out[i] != (function == LaneMathFunction::sin ? sine : cosine) ? 1 : 0;
+            }
+
+            EXPECT_EQ (differing, 0) << (function == LaneMathFunction::sin ? "sin" : "cos") << " of " << e.x.size();
+        }
     }
 }
 

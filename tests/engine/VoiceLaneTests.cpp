@@ -249,6 +249,20 @@ const std::vector<LaneCase>& laneCases()
                      events.notes.push_back ({200 + i, 60 + i, false});
              }
          }},
+        {"the aura's and the wobble's slow sines through wraps of their phases", 40, testRate,
+         [] (PresetRecord& p, MacroControls& controls)
+         {
+             // The aura LFO at its fastest, the wobble fast: some voice's phase wraps inside a
+             // stretch, where the sines of its multiples jump on that very sample.
+             p.auraAmount = 0.8f;
+             p.auraRate = 1.0f;
+             p.internalMotion2 = 1.0f;
+             p.internalMotion3 = 1.0f;
+             p.airTextureAmount = 0.8f;
+             controls.drift = controls.motion = 1.0f;
+             controls.infinite = true;
+         },
+         chord (13)},
         {"the heavy sound at 22.05 kHz", 8, 22050.0, heavy, chord (9)},
         {"the heavy sound at 96 kHz", 16, 96000.0, heavy, chord (9)},
         {"the Orvast mode at 192 kHz", 24, 192000.0,

@@ -179,3 +179,57 @@ TEST_F (HostedPluginTest, FirstFactoryPresetSoundsUnlikeTheDefaultParameters)
     const auto betweenSounds = rmsOfDifference (firstSound.audio, defaultSound.audio);
     EXPECT_GT (betweenSounds, 3.0f * betweenRuns);
 }
+
+// The bench's state restore, which the long-render table relies on: a sound from a preset
+// file and parameters by id reach what the host sees, and the sound is heard.
+TEST_F (HostedPluginTest, TheBenchRestoresASoundAndParametersByIdAsAProjectWould)
+{
+    auto plugin = load();
+    ASSERT_NE (plugin, nullptr);
+    const auto before = HostBench::render (*plugin, shortRender(), HostBench::makeDemoChord (1.5)).audio;
+
+    juce::XmlElement sound ("NIMBREL_PRESET");
+    sound.setAttribute ("name", "Bench Sound");
+    sound.setAttribute ("aether", "0.9");
+    sound.setAttribute ("cutoff", "640");
+    sound.setAttribute ("filterModel", "1"); // no host parameter: carried by the sound alone
+    juce::StringPairArray values;
+    values.set ("orvastMode", "1");
+    values.set ("unisonVoices", "16");
+
+    juce::String error;
+    ASSERT_TRUE (HostBench::restoreState (*plugin, &sound, values, error)) << error;
+
+    const std::pair<const char*, const char*> expected[] = {
+        { "Aether", "0.900" }, { "Cutoff", "640" }, { "Orvast Mode", "On" }, { "Unison Voices", "16" }
+    };
+    for (const auto& [name, text] : expected)
+    {
+        auto* parameter = HostBench::findParameter (*plugin, name);
+        ASSERT_NE (parameter, nullptr) << name;
+        EXPECT_EQ (parameter->getText (parameter->getValue(), 1024), text) << name;
+    }
+
+    const auto after = HostBench::render (*plugin, shortRender(), HostBench::makeDemoChord (1.5)).audio;
+    EXPECT_GT (HostBench::compareAudio (before, after).largest, 0.01f);
+
+    values.set ("noSuchParameter", "1");
+    EXPECT_FALSE (HostBench::restoreState (*plugin, nullptr, values, error));
+    EXPECT_TRUE (error.contains ("noSuchParameter")) << error;
+}
+
+TEST (HostBenchChord, TakesTheLowestNotesOfTheVoicingAndReleasesThemAtThreeQuarters)
+{
+    for (const auto count : { 1, 3, 8, 9, HostBench::maxChordNotes })
+    {
+        const auto chord = HostBench::makeDemoChord (8.0, count);
+        ASSERT_EQ (chord.getNumEvents(), 2 * count);
+        EXPECT_EQ (chord.getEventPointer (0)->message.getNoteNumber(), 36);
+
+        for (int i = 0; i < chord.getNumEvents(); ++i)
+        {
+            const auto& message = chord.getEventPointer (i)->message;
+            EXPECT_EQ (message.getTimeStamp(), message.isNoteOn() ? 0.0 : 6.0);
+        }
+    }
+}
