@@ -1,5 +1,5 @@
-// One visualiser frame as the open window paints it: the visualiser's tick invalidates its area,
-// and the window then paints everything there, from the bottom up (the editor's own background,
+// One visualiser frame as the open window paints it: the visualiser's tick invalidates its frame
+// area, and the window then paints everything there, from the bottom up (the editor's own background,
 // the orbs beside it, the visualiser, anything over it), as a peer paints a dirty region. The
 // window is 1180 x 720 at scale 1 and 2360 x 1440 at scale 2.
 #include <benchmark/benchmark.h>
@@ -25,8 +25,8 @@ static void BM_VisualiserFrameInWindow (benchmark::State& state)
         window.paintEntireComponent (g, true);
     }
 
-    // The area the visualiser's repaint invalidates, in window pixels.
-    const auto frameArea = window.visionCore.getBoundsInParent();
+    // The area the visualiser's tick invalidates, in window pixels.
+    const auto frameArea = window.getLocalArea (&window.visionCore, window.visionCore.getFrameArea());
     for (auto _ : state)
     {
         window.visionCore.setPhase (window.visionCore.getPhase() + 0.045f);

@@ -69,7 +69,20 @@ void VisionCore::timerCallback()
     phase += 0.045f;
     if (phase > phaseLimit)
         phase = 0.0f; // a reset, not a wrap: the picture jumps once a cycle
-    repaint();
+    repaint (getFrameArea());
+}
+
+juce::Rectangle<int> VisionCore::getFrameArea() const
+{
+    const auto bounds = getLocalBounds();
+    const auto R = (juce::jmin ((float) getWidth(), (float) getHeight()) - 24.0f) / 2.0f;
+    if (R <= 0.0f)
+        return bounds;
+    const auto reach = R + haloFadeEndBeyondBody + 1.0f;
+    return juce::Rectangle<float> (2.0f * reach, 2.0f * reach)
+        .withCentre (bounds.toFloat().getCentre())
+        .getSmallestIntegerContainer()
+        .getIntersection (bounds);
 }
 
 VisionCore::Values VisionCore::readValues (const juce::AudioProcessorValueTreeState& state)

@@ -51,8 +51,14 @@ public:
     float getPhase() const { return phase; }
     void setPhase (float newPhase) { phase = newPhase; }
 
-    /** One tick of the animation timer: the phase moves on and the whole visualiser repaints. */
+    /** One tick of the animation timer: the phase moves on and the frame area repaints. */
     void timerCallback() override;
+
+    /** Where a frame can draw, in this component's coordinates: the square around the halo, a
+        unit wider for antialiasing. The bands above and below it, where nothing is ever drawn,
+        the window then neither clears nor copies nor sends to the screen. (One rectangle: a
+        region of several makes every fill of the frame dearer to clip than it saves.) */
+    juce::Rectangle<int> getFrameArea() const;
 
 private:
     NimbrelAudioProcessor& processorRef;

@@ -378,6 +378,12 @@ void paintRegion (juce::Component& window, juce::Image& image, juce::Rectangle<i
     window.paintEntireComponent (g, true);
 }
 
+/** The area a visualiser's tick invalidates, in the window's coordinates. */
+juce::Rectangle<int> frameAreaInWindow (NimbrelAudioProcessorEditor& editor)
+{
+    return editor.getLocalArea (&editor.visionCore, editor.visionCore.getFrameArea());
+}
+
 struct PicturePair
 {
     explicit PicturePair (int width, int height)
@@ -488,7 +494,7 @@ TEST (EditorPainting, AVisualiserFrameOverTheKeptPicturesShowsWhatAFullPaintShow
         for (const auto phase : {0.045f, 0.09f, 40.0f})
         {
             pair.setPhase (phase);
-            paintRegion (pair.kept, window, pair.kept.visionCore.getBoundsInParent());
+            paintRegion (pair.kept, window, frameAreaInWindow (pair.kept));
             juce::Point<int> where;
             EXPECT_LE (largestChannelDifference (window, renderComponent (pair.fresh), &where), 1) << where.toString();
         }
@@ -504,7 +510,7 @@ TEST (EditorPainting, AVisualiserFrameCopiesWhatLiesBeneathAndPaintsNoOtherWidge
         auto& editor = pair.kept;
         renderComponent (editor); // the first paint makes the pictures
 
-        const auto frame = editor.visionCore.getBoundsInParent();
+        const auto frame = frameAreaInWindow (editor);
         RecordingGraphicsContext context (frame);
         {
             juce::Graphics g (context);

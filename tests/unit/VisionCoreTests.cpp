@@ -406,3 +406,31 @@ TEST (VisionCore, RenderIsTransparentOutsideItsShapesAndItsHaloFadesOutBeforeThe
     EXPECT_GT (pixelAt (image, {11, 160}).getAlpha(), 40);   // the halo, even
     EXPECT_GT (pixelAt (image, {140, 160}).getAlpha(), 200); // the core
 }
+
+TEST (VisionCore, ItsTickRepaintsOnlyTheSquareAroundTheHaloAndEveryFrameDrawsInsideIt)
+{
+    ScopedTempHome home;
+    auto processor = std::make_unique<NimbrelAudioProcessor>();
+    VisionCore core (*processor);
+    core.setBounds (0, 0, 280, 320);
+    core.stopTimer();
+    // The halo reaches 140 from the centre; one more for antialiasing, and no band above or below.
+    EXPECT_EQ (core.getFrameArea(), juce::Rectangle<int> (0, 19, 280, 282));
+
+    for (const auto scale : {0.75f, 1.0f, 2.0f})
+    {
+        const auto area = (core.getFrameArea().toFloat() * scale).getSmallestIntegerContainer();
+        for (const auto phase : {0.0f, 0.045f, 1.3f, 40.0f, 100.5f})
+        {
+            core.setPhase (phase);
+            const auto image = renderComponent (core, scale);
+            const juce::Image::BitmapData pixels (image, juce::Image::BitmapData::readOnly);
+            int outside = 0;
+            for (int y = 0; y < image.getHeight(); ++y)
+                for (int x = 0; x < image.getWidth(); ++x)
+                    if (pixels.getPixelColour (x, y).getAlpha() > 0 && !area.contains (x, y))
+                        ++outside;
+            EXPECT_EQ (outside, 0) << "at scale " << scale << ", phase " << phase;
+        }
+    }
+}
