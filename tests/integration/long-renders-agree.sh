@@ -11,7 +11,8 @@ mkdir -p "$out"
 export NIMBREL_FIXED_CLOCK=1
 sh "$here/factory-preset.sh" "$presets" "$preset" "$out/$name.qvpreset" || exit 1
 
-paths=$("$engine_tests" --list-simd-paths) || exit 1
+# The emulated widths live in the test programs only, not in the module.
+paths=$("$engine_tests" --list-simd-paths | grep -v '^emulated') || exit 1
 pids=""
 for path in $paths; do
     NIMBREL_SIMD=$path sh "$here/run-with-temp-home.sh" "$host" render "$bundle" --out "$out/$name-$path.wav" \
