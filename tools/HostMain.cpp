@@ -274,6 +274,18 @@ std::vector<std::pair<juce::String, juce::String>> flagsInOrder (const Arguments
     return found;
 }
 
+/** WIDTHxHEIGHT in whole pixels, both above 0. */
+bool parseSize (const juce::String& text, juce::Point<int>& size)
+{
+    const auto parts = juce::StringArray::fromTokens (text, "x", "");
+    if (parts.size() != 2 || ! parts[0].containsOnly ("0123456789") || ! parts[1].containsOnly ("0123456789")
+        || parts[0].getIntValue() <= 0 || parts[1].getIntValue() <= 0)
+        return false;
+
+    size = { parts[0].getIntValue(), parts[1].getIntValue() };
+    return true;
+}
+
 /** "X,Y" as a point; false unless both are numbers (whole ones unless fractions are allowed). */
 bool parsePoint (const juce::String& text, bool allowFractions, juce::Point<float>& point)
 {
@@ -317,14 +329,8 @@ int runEditor (const juce::File& bundle, const Arguments& arguments)
     }
 
     juce::Point<int> size;
-    if (arguments.has ("--size"))
-    {
-        const auto parts = juce::StringArray::fromTokens (arguments.valueOf ("--size"), "x", "");
-        if (parts.size() != 2 || ! parts[0].containsOnly ("0123456789") || ! parts[1].containsOnly ("0123456789")
-            || parts[0].getIntValue() <= 0 || parts[1].getIntValue() <= 0)
-            return fail ("--size takes WIDTHxHEIGHT in pixels", exitUsage);
-        size = { parts[0].getIntValue(), parts[1].getIntValue() };
-    }
+    if (arguments.has ("--size") && ! parseSize (arguments.valueOf ("--size"), size))
+        return fail ("--size takes WIDTHxHEIGHT in pixels", exitUsage);
 
     auto waitMilliseconds = 1000;
     if (arguments.has ("--wait-ms"))
@@ -447,14 +453,8 @@ double cpuShareWhileIdle (int milliseconds)
 int runEditorCpu (const juce::File& bundle, const Arguments& arguments)
 {
     juce::Point<int> size;
-    if (arguments.has ("--size"))
-    {
-        const auto parts = juce::StringArray::fromTokens (arguments.valueOf ("--size"), "x", "");
-        if (parts.size() != 2 || ! parts[0].containsOnly ("0123456789") || ! parts[1].containsOnly ("0123456789")
-            || parts[0].getIntValue() <= 0 || parts[1].getIntValue() <= 0)
-            return fail ("--size takes WIDTHxHEIGHT in pixels", exitUsage);
-        size = { parts[0].getIntValue(), parts[1].getIntValue() };
-    }
+    if (arguments.has ("--size") && ! parseSize (arguments.valueOf ("--size"), size))
+        return fail ("--size takes WIDTHxHEIGHT in pixels", exitUsage);
 
     auto rounds = 6;
     if (arguments.has ("--rounds"))
