@@ -359,7 +359,9 @@ class EmulatedLaneRendering : public testing::TestWithParam<std::tuple<SimdPath,
 } // namespace
 
 /** The emulated registers against the processor's own of the same width, where this machine
-    has them: the same kernel over other types, so it must give the same samples. */
+    has them: the same kernel over other types, so it must give the same samples. Eight lanes
+    are held to that sample for sample; sixteen, whose library maths on AVX-512 may take other
+    instructions than the ones the emulation follows, to the lanes' tolerance. */
 TEST_P (EmulatedLaneRendering, EverySampleMatchesTheRealRegistersOfItsWidth)
 {
     const auto emulated = std::get<0> (GetParam());
@@ -389,7 +391,8 @@ TEST_P (EmulatedLaneRendering, EverySampleMatchesTheRealRegistersOfItsWidth)
     }
 
     RecordProperty ("worstDifference", juce::String (worst, 9).toStdString());
-    EXPECT_LE (worst, 0.0f) << "at frame " << worstAt / 2 << " (block " << worstAt / 2 / testBlock << ")";
+    const auto allowed = real == SimdPath::avx2 ? 0.0f : laneTolerance;
+    EXPECT_LE (worst, allowed) << "at frame " << worstAt / 2 << " (block " << worstAt / 2 / testBlock << ")";
 }
 
 INSTANTIATE_TEST_SUITE_P (EveryEmulatedWidth, EmulatedLaneRendering,
