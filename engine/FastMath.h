@@ -76,7 +76,10 @@ inline float exp2Rounded (float x) noexcept
     sine that sets a phase step, where every width must take the same value. */
 inline void polySinCos (float x, float& sine, float& cosine) noexcept
 {
-    const auto q = (int) std::nearbyint (x * 0.63661977236758134f); // 2 / π
+    // Rounded to the nearest, ties to even, as the lanes' conversion does: adding and taking
+    // away 1.5 × 2^23 is exact for this range and needs no call to the C library's nearbyint.
+    const auto scaled = x * 0.63661977236758134f; // 2 / π
+    const auto q = (int) ((scaled + 12582912.0f) - 12582912.0f);
     const auto quadrant = (float) q;
     const auto r =
         ((x - quadrant * 1.5703125f) - quadrant * 4.83751296997070312e-4f) - quadrant * 7.54978995489188216e-8f;

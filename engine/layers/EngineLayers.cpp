@@ -90,6 +90,13 @@ float renderEngineLayers (SynthVoice& voice, const MacroSnapshot& s, const Engin
     EngineSources sources;
     sources.h = h;
 
+    // The two double-precision powers first: each is a long chain of dependent steps, and
+    // started here it runs alongside the wavetable's work rather than stalling the sines.
+    const auto threeSineRatio = exp2Rounded (
+        (2.4f * voice.driftA + 14.0f * (s.tone - 0.5f) + (0.08f * motionSoft + 0.06f) * m.lfo3Out) / 12.0f);
+    const auto detunedRatio = exp2Rounded (
+        ((6.0f * motionSoft + 9.0f) * m.lfo3Out + 34.0f * (s.tone - 0.5f) + 18.0f * voice.driftB) / 1200.0f);
+
     // Wavetable source.
     {
         const auto level = clamp01 (0.48f * s.aether + 0.22f + 0.16f * s.depth + 0.08f * s.air);
@@ -105,10 +112,7 @@ float renderEngineLayers (SynthVoice& voice, const MacroSnapshot& s, const Engin
     // Three inharmonic sines.
     {
         const auto level = clamp01 (0.38f * s.tone + 0.16f + 0.16f * s.depth + 0.14f * settings.internalMotion1);
-        const auto base =
-            voice.frequency *
-            exp2Rounded ((2.4f * voice.driftA + 14.0f * (s.tone - 0.5f) + (0.08f * motionSoft + 0.06f) * m.lfo3Out) /
-                         12.0f);
+        const auto base = voice.frequency * threeSineRatio;
         advanceByFrequency (voice.sinePhases[0], base, sampleRate);
         advanceByFrequency (voice.sinePhases[1], (0.022f * voice.driftA + 1.507f) * base, sampleRate);
         advanceByFrequency (voice.sinePhases[2], (0.028f * voice.driftB + 2.273f) * base, sampleRate);
@@ -120,11 +124,7 @@ float renderEngineLayers (SynthVoice& voice, const MacroSnapshot& s, const Engin
     // Slightly detuned sine (offset in cents).
     {
         const auto level = clamp01 (0.2f * s.tone + 0.08f + 0.15f * s.air + 0.12f * settings.internalMotion2);
-        advanceByFrequency (voice.detunedPhase,
-                            voice.frequency * exp2Rounded (((6.0f * motionSoft + 9.0f) * m.lfo3Out +
-                                                            34.0f * (s.tone - 0.5f) + 18.0f * voice.driftB) /
-                                                           1200.0f),
-                            sampleRate);
+        advanceByFrequency (voice.detunedPhase, voice.frequency * detunedRatio, sampleRate);
         sources.detuned = std::sin ((float) voice.detunedPhase) * level * 0.22f;
     }
 
