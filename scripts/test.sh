@@ -62,7 +62,10 @@ else
 fi
 
 log "Unit tests under AddressSanitizer and UndefinedBehaviorSanitizer (Debug) in $sanitize_dir"
-configure_build "$sanitize_dir" -DCMAKE_BUILD_TYPE=Debug -DNIMBREL_SANITIZE=ON -DNIMBREL_BUILD_BENCHMARKS=OFF
+# The emulated widths are plain C++ of the tests' own, run in the Release build: left out here,
+# where they would double the lane cases' time.
+configure_build "$sanitize_dir" -DCMAKE_BUILD_TYPE=Debug -DNIMBREL_SANITIZE=ON -DNIMBREL_BUILD_BENCHMARKS=OFF \
+    -DNIMBREL_EMULATED_LANES=OFF
 build_targets "$sanitize_dir" nimbrel_unit_tests nimbrel_engine_tests nimbrel_module_reload
 export ASAN_OPTIONS="${ASAN_OPTIONS:-detect_leaks=1:abort_on_error=0:strict_string_checks=1}"
 export UBSAN_OPTIONS="${UBSAN_OPTIONS:-print_stacktrace=1:halt_on_error=1}"
