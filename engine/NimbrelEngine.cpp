@@ -105,20 +105,8 @@ void NimbrelEngine::renderVoices (juce::AudioBuffer<float>& view, const PresetRe
 
     voicePool.effectiveUnison = c.unison;
 
-    if (lanes.getPath() != SimdPath::scalar)
-    {
+    if (voiceRendererForTests != nullptr)
+        voiceRendererForTests (*this, view, patch, snapshot, c);
+    else
         lanes.render (view, patch, snapshot, c, voicePool, modulators, noise, sparkle, output);
-        return;
-    }
-
-    for (int k = 0; k < numSamples; ++k)
-    {
-        const auto m = modulators.tickModulators (snapshot, c.modulators, patch);
-        const auto controlTick = ! c.economy && (c.orvastMode || (k % 2) == 0);
-
-        auto mix = voicePool.renderSample (snapshot, patch, c, m, controlTick, noise);
-
-        sparkle.renderSparkle (mix.left, mix.right, snapshot, mix.anySounding, m.slowLfoOut);
-        output.finishOutputSample (view, k, mix.left, mix.right, snapshot, c.economy, patch);
-    }
 }

@@ -79,8 +79,14 @@ public:
     OutputStage output;
     EffectsChain effects;
     ModeChangeFade modeChange;
-    /** The voices rendered side by side in SIMD lanes, on every path but the scalar one. */
+    /** The voices rendered side by side, a register of them at a time, on the SIMD path it
+        holds (one voice a register on the scalar path). */
     VoiceLanes lanes;
+
+    /** Renders a stretch's voices instead of the lanes where set: a test's reference
+        renderer. Null in the plug-in. */
+    void (*voiceRendererForTests) (NimbrelEngine&, juce::AudioBuffer<float>&, const PresetRecord&,
+                                   const MacroSnapshot&, const VoiceRenderConstants&) = nullptr;
 
     /** Where reset and prepare read the millisecond counter that re-seeds the generators;
         a test points it at a fixed value to make the audio reproducible. */

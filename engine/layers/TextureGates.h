@@ -1,5 +1,8 @@
 #pragma once
 
+#include "engine/PresetRecord.h"
+#include "engine/modulators/MacroSnapshot.h"
+#include "engine/modulators/UnitShaping.h"
 #include "engine/oscillators/WaveShapes.h"
 
 /** Which texture layers run in the current stretch, and the levels of the four simple
@@ -42,3 +45,28 @@ struct TextureGates
     MorphPulseShift auraPulseShift { 0.0f };
     bool auraPulseShiftSet = false;
 };
+
+/** The level below which (inclusive) a layer or gate costs nothing: its phases, clocks and
+    walks stand still. */
+constexpr float textureSilenceLevel = 0.0005f;
+
+/** Gates and amounts of a stretch; at 14 or more active voices nothing runs. */
+TextureGates computeTextureGates (const MacroSnapshot& snapshot, const PresetRecord& patch, float motionSoft,
+                                  int activeVoices) noexcept;
+
+/** How many partials the partial stack sums for a stack frequency: as many as fit below
+    0.48 of the sample rate, at least 2 and at most 10. */
+int partialStackCount (double stackFrequency, double sampleRate) noexcept;
+
+/** The partial stack's exponent e of its 1 / k^e weights; fixed for a stretch. */
+float partialStackExponent (const MacroSnapshot& snapshot, const PresetRecord& patch) noexcept;
+
+/** The aura's warmth factor: fixed for a stretch. */
+inline float auraWarmth (const MacroSnapshot& s) noexcept
+{
+    return clamp01 (0.62f * (1.0f - s.tone) + 0.1f * s.aether);
+}
+
+/** ln k for the partial stack's 1 / k^e weights, so each weight costs one exp. */
+inline constexpr float logOfPartial[] = { 0.0f, 0.0f, 0.69314718f, 1.09861229f, 1.38629436f, 1.60943791f,
+                                   1.79175947f, 1.94591015f, 2.07944154f, 2.19722458f, 2.30258509f };

@@ -1,16 +1,19 @@
 #pragma once
 
-/*  Registers of 8 and 16 float lanes emulated with plain arrays, so that every width's layout
-    (voice-major, copy-major, masks, sums across copies) runs on any processor: the lane
-    kernels are compiled with these types as the emulated paths (NIMBREL_LANE_PATH 4 and 5,
-    see LaneArch.h), with the baseline instruction set.
+/*  Registers of float lanes emulated with plain arrays. Of 8 and 16 lanes, so that every
+    width's layout (voice-major, copy-major, masks, sums across copies) runs on any processor:
+    the lane kernels are compiled with these types as the emulated paths (NIMBREL_LANE_PATH 4
+    and 5, see LaneArch.h), with the baseline instruction set. Of one lane, unfused, as the
+    scalar path (NIMBREL_LANE_PATH 0): there every operation is the plain float or double
+    arithmetic of one voice, and it builds wherever C++ does.
 
     The types answer to the names the kernels call (xsimd's), and each operation gives, lane
     by lane, what the AVX2 and AVX-512 instructions behind xsimd give: IEEE arithmetic per lane,
     conversions rounded as the instructions round them (out-of-range conversions to integers
     give 0x80000000, as they do), min and max returning their second argument unless the first
     is smaller or larger, != false where either side is NaN (the ordered comparison of those
-    paths), fused multiply-adds where xsimd calls them (both paths have FMA), the register sum
+    paths), fused multiply-adds where xsimd calls them (both paths have FMA; the one-lane
+    register does not fuse, as SSE2 does not), the register sum
     in the instructions' order, and exp and log by xsimd's own reduction and polynomials.
 
     Only the lane kernels include this (see LaneArch.h); everything has internal linkage.
@@ -20,6 +23,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <cstring>
+#include <algorithm>
 #include <limits>
 #include <type_traits>
 
@@ -27,11 +31,17 @@ namespace
 {
 namespace emulated
 {
-/** A register of `floatLanes` float lanes, the "architecture" the batches below are of. */
-template <int floatLanes>
+/** A register of `floatLanes` float lanes, the "architecture" the batches below are of: as
+    many 32-bit lanes, half as many 64-bit ones (one, where the register holds one float).
+    `fused`: whether fma rounds once (the FMA instructions) or twice (a product, then a sum, as
+    the library gives it without FMA). */
+template <int floatLanes, bool isFused = true>
 struct Register
 {
-    static constexpr std::size_t bytes = 4 * (std::size_t) floatLanes;
+    static constexpr bool fused = isFused;
+
+    template <typename T>
+    static constexpr std::size_t lanesOf = std::max<std::size_t> (1, 4 * (std::size_t) floatLanes / sizeof (T));
 };
 
 template <typename T, typename Arch>
@@ -42,7 +52,7 @@ class batch
 {
 public:
     using value_type = T;
-    static constexpr std::size_t size = Arch::bytes / sizeof (T);
+    static constexpr std::size_t size = Arch::template lanesOf<T>;
 
     T lanes[size] = {};
 
@@ -310,19 +320,33 @@ inline batch_bool<T, Arch> isnan (const batch<T, Arch>& x) noexcept
     return batch_bool<T, Arch>::fromEachLane ([&] (std::size_t i) { return std::isnan (x.lanes[i]); });
 }
 
-/** x × y + z, rounded once. */
+namespace detail
+{
+/** x × y + z, rounded once where the register fuses, else twice. */
+template <bool fused, typename T>
+inline T multiplyAdd (T x, T y, T z) noexcept
+{
+    if constexpr (fused)
+        return std::fma (x, y, z);
+    else
+        return x * y + z;
+}
+} // namespace detail
+
+/** x × y + z. */
 template <typename T, typename Arch>
 inline batch<T, Arch> fma (const batch<T, Arch>& x, const batch<T, Arch>& y, const batch<T, Arch>& z) noexcept
 {
-    return batch<T, Arch>::fromEachLane ([&] (std::size_t i) { return std::fma (x.lanes[i], y.lanes[i], z.lanes[i]); });
+    return batch<T, Arch>::fromEachLane ([&] (std::size_t i)
+                                         { return detail::multiplyAdd<Arch::fused> (x.lanes[i], y.lanes[i], z.lanes[i]); });
 }
 
-/** -(x × y) + z, rounded once. */
+/** -(x × y) + z. */
 template <typename T, typename Arch>
 inline batch<T, Arch> fnma (const batch<T, Arch>& x, const batch<T, Arch>& y, const batch<T, Arch>& z) noexcept
 {
-    return batch<T, Arch>::fromEachLane ([&] (std::size_t i)
-                                         { return std::fma (-x.lanes[i], y.lanes[i], z.lanes[i]); });
+    return batch<T, Arch>::fromEachLane (
+        [&] (std::size_t i) { return detail::multiplyAdd<Arch::fused> (-x.lanes[i], y.lanes[i], z.lanes[i]); });
 }
 
 //==============================================================================
@@ -379,15 +403,23 @@ template <typename Arch>
 inline float hadd (const batch<float, Arch>& x) noexcept
 {
     using T = float;
-    static_assert (batch<T, Arch>::size >= 8);
-    T sums[batch<T, Arch>::size];
-    std::memcpy (sums, x.lanes, sizeof sums);
 
-    for (auto width = batch<T, Arch>::size / 2; width >= 4; width /= 2)
-        for (std::size_t i = 0; i < width; ++i)
-            sums[i] = sums[i + width] + sums[i];
+    if constexpr (batch<T, Arch>::size == 1)
+    {
+        return x.lanes[0];
+    }
+    else
+    {
+        static_assert (batch<T, Arch>::size >= 8);
+        T sums[batch<T, Arch>::size];
+        std::memcpy (sums, x.lanes, sizeof sums);
 
-    return (sums[0] + sums[1]) + (sums[2] + sums[3]);
+        for (auto width = batch<T, Arch>::size / 2; width >= 4; width /= 2)
+            for (std::size_t i = 0; i < width; ++i)
+                sums[i] = sums[i + width] + sums[i];
+
+        return (sums[0] + sums[1]) + (sums[2] + sums[3]);
+    }
 }
 
 //==============================================================================
@@ -410,21 +442,22 @@ inline std::int32_t bitsOf (float value) noexcept
     return bits;
 }
 
+template <bool fused>
 inline float expLane (float a) noexcept
 {
     const auto log2Hi = floatFromBits (0x3f318000u), log2Lo = floatFromBits (0xb95e8083u);
     const auto k = std::nearbyint (1.442695040888963407359924681001892137426645954152986f * a);
-    auto x = std::fma (-k, log2Hi, a);
-    x = std::fma (-k, log2Lo, x);
+    auto x = multiplyAdd<fused> (-k, log2Hi, a);
+    x = multiplyAdd<fused> (-k, log2Lo, x);
 
     const auto y =
-        std::fma (x,
-                  std::fma (x,
-                            std::fma (x, std::fma (x, floatFromBits (0x3ab778cfu), floatFromBits (0x3c098d8bu)),
+        multiplyAdd<fused> (x,
+                  multiplyAdd<fused> (x,
+                            multiplyAdd<fused> (x, multiplyAdd<fused> (x, floatFromBits (0x3ab778cfu), floatFromBits (0x3c098d8bu)),
                                       floatFromBits (0x3d2aa957u)),
                             floatFromBits (0x3e2aa9a5u)),
                   floatFromBits (0x3f000000u));
-    x = std::fma (y, x * x, x) + 1.0f;
+    x = multiplyAdd<fused> (y, x * x, x) + 1.0f;
 
     // ldexp (x, k) by the exponent's bits.
     const auto exponent = (std::uint32_t) toInteger<std::int32_t> (k) + 127u;
@@ -439,6 +472,7 @@ inline float expLane (float a) noexcept
     return x;
 }
 
+template <bool fused>
 inline float logLane (float input) noexcept
 {
     auto x = input;
@@ -460,13 +494,13 @@ inline float logLane (float input) noexcept
     const auto s = f / (2.0f + f);
     const auto z = s * s;
     const auto w = z * z;
-    const auto t1 = w * std::fma (w, floatFromBits (0x3e789e26u), floatFromBits (0x3eccce13u));
-    const auto t2 = z * std::fma (w, floatFromBits (0x3e91e9eeu), floatFromBits (0x3f2aaaaau));
+    const auto t1 = w * multiplyAdd<fused> (w, floatFromBits (0x3e789e26u), floatFromBits (0x3eccce13u));
+    const auto t2 = z * multiplyAdd<fused> (w, floatFromBits (0x3e91e9eeu), floatFromBits (0x3f2aaaaau));
     const auto r = t2 + t1;
     const auto hfsq = 0.5f * f * f;
     const auto dk = (float) k;
     const auto result =
-        std::fma (dk, floatFromBits (0x3f318000u), std::fma (s, hfsq + r, dk * floatFromBits (0xb95e8083u)) - hfsq + f);
+        multiplyAdd<fused> (dk, floatFromBits (0x3f318000u), multiplyAdd<fused> (s, hfsq + r, dk * floatFromBits (0xb95e8083u)) - hfsq + f);
 
     if (!(input >= 0.0f))
         return std::numeric_limits<float>::quiet_NaN();
@@ -481,13 +515,13 @@ inline float logLane (float input) noexcept
 template <typename Arch>
 inline batch<float, Arch> exp (const batch<float, Arch>& x) noexcept
 {
-    return batch<float, Arch>::fromEachLane ([&] (std::size_t i) { return detail::expLane (x.lanes[i]); });
+    return batch<float, Arch>::fromEachLane ([&] (std::size_t i) { return detail::expLane<Arch::fused> (x.lanes[i]); });
 }
 
 template <typename Arch>
 inline batch<float, Arch> log (const batch<float, Arch>& x) noexcept
 {
-    return batch<float, Arch>::fromEachLane ([&] (std::size_t i) { return detail::logLane (x.lanes[i]); });
+    return batch<float, Arch>::fromEachLane ([&] (std::size_t i) { return detail::logLane<Arch::fused> (x.lanes[i]); });
 }
 
 namespace constants

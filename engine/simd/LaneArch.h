@@ -2,8 +2,9 @@
 
 /*  The SIMD types of one lane path. Only the lane kernels include this: each of them is one
     source compiled once per path with that path's instruction set, NIMBREL_LANE_PATH telling
-    which (1 SSE2, 2 AVX2 with FMA, 3 AVX-512; 4 and 5 the emulated registers of 8 and 16
-    lanes, EmulatedLanes.h, with the baseline instruction set). Everything here has internal
+    which (0 the scalar path, one voice a register; 1 SSE2, 2 AVX2 with FMA, 3 AVX-512; 4 and 5
+    the emulated registers of 8 and 16 lanes; 0, 4 and 5 are EmulatedLanes.h's plain arrays,
+    with the baseline instruction set). Everything here has internal
     linkage, so the copies compiled for different instruction sets never meet at link time.
 
     xsimd gives the types, the arithmetic and the vector maths; the few operations it lacks
@@ -11,7 +12,7 @@
     spelled out here for each instruction set, and lane by lane for the emulated registers.
 */
 
-#if NIMBREL_LANE_PATH >= 4
+#if NIMBREL_LANE_PATH == 0 || NIMBREL_LANE_PATH >= 4
 #include "engine/simd/EmulatedLanes.h"
 #else
 #include <xsimd/xsimd.hpp>
@@ -25,7 +26,11 @@
 
 namespace
 {
-#if NIMBREL_LANE_PATH == 1
+#if NIMBREL_LANE_PATH == 0
+// One voice a register: each operation is one float or double operation, unfused.
+namespace xsimd = emulated;
+using LaneArch = emulated::Register<1, false>;
+#elif NIMBREL_LANE_PATH == 1
 using LaneArch = xsimd::sse2;
 #elif NIMBREL_LANE_PATH == 2
 using LaneArch = xsimd::fma3<xsimd::avx2>;
@@ -47,13 +52,16 @@ using Uints = xsimd::batch<std::uint32_t, LaneArch>;
 using FloatMask = xsimd::batch_bool<float, LaneArch>;
 using DoubleMask = xsimd::batch_bool<double, LaneArch>;
 
-/** Float lanes per register; the double lanes of the same voices fill two registers. */
+/** Float lanes per register; the double lanes of the same voices fill two registers, or one
+    where a register holds one voice. */
 constexpr int laneCount = (int) Floats::size;
 constexpr int halfLaneCount = (int) Doubles::size;
-static_assert (laneCount == 2 * halfLaneCount);
+constexpr bool oneDoubleRegister = laneCount == halfLaneCount;
+static_assert (laneCount == 2 * halfLaneCount || (laneCount == 1 && oneDoubleRegister));
 
 /** The voices of one float register in double precision: low holds lanes 0 to
-    halfLaneCount - 1, high the rest. */
+    halfLaneCount - 1, high the rest. With one voice a register, low holds it and high stays
+    0: what is done to high then is never stored, and the compiler drops it. */
 struct DoubleLanes
 {
     Doubles low, high;
@@ -72,8 +80,11 @@ inline DoubleLanes toDoubles (Floats x) noexcept
     return {_mm512_cvtps_pd (_mm512_castps512_ps256 (v)),
             _mm512_cvtps_pd (_mm256_castpd_ps (_mm512_extractf64x4_pd (_mm512_castps_pd (v), 1)))};
 #else
-    return {Doubles::fromEachLane ([&] (std::size_t i) { return (double) x.lanes[i]; }),
-            Doubles::fromEachLane ([&] (std::size_t i) { return (double) x.lanes[i + halfLaneCount]; })};
+    if constexpr (oneDoubleRegister)
+        return {Doubles ((double) x.lanes[0]), Doubles (0.0)};
+    else
+        return {Doubles::fromEachLane ([&] (std::size_t i) { return (double) x.lanes[i]; }),
+                Doubles::fromEachLane ([&] (std::size_t i) { return (double) x.lanes[i + halfLaneCount]; })};
 #endif
 }
 
@@ -88,9 +99,17 @@ inline Floats toFloats (Doubles low, Doubles high) noexcept
     const __m512d lowAsWide = _mm512_castps_pd (_mm512_castps256_ps512 (_mm512_cvtpd_ps (low)));
     return _mm512_castpd_ps (_mm512_insertf64x4 (lowAsWide, _mm256_castps_pd (_mm512_cvtpd_ps (high)), 1));
 #else
-    return Floats::fromEachLane (
-        [&] (std::size_t i)
-        { return (float) (i < (std::size_t) halfLaneCount ? low.lanes[i] : high.lanes[i - halfLaneCount]); });
+    if constexpr (oneDoubleRegister)
+    {
+        (void) high;
+        return Floats ((float) low.lanes[0]);
+    }
+    else
+    {
+        return Floats::fromEachLane (
+            [&] (std::size_t i)
+            { return (float) (i < (std::size_t) halfLaneCount ? low.lanes[i] : high.lanes[i - halfLaneCount]); });
+    }
 #endif
 }
 
@@ -137,12 +156,21 @@ inline Ints toInts (Doubles low, Doubles high) noexcept
 #elif NIMBREL_LANE_PATH == 3
     return _mm512_inserti64x4 (_mm512_castsi256_si512 (_mm512_cvttpd_epi32 (low)), _mm512_cvttpd_epi32 (high), 1);
 #else
-    return Ints::fromEachLane (
-        [&] (std::size_t i)
-        {
-            return emulated::toInteger<std::int32_t> (i < (std::size_t) halfLaneCount ? low.lanes[i]
-                                                                                       : high.lanes[i - halfLaneCount]);
-        });
+    if constexpr (oneDoubleRegister)
+    {
+        (void) high;
+        return Ints (emulated::toInteger<std::int32_t> (low.lanes[0]));
+    }
+    else
+    {
+        return Ints::fromEachLane (
+            [&] (std::size_t i)
+            {
+                return emulated::toInteger<std::int32_t> (i < (std::size_t) halfLaneCount
+                                                              ? low.lanes[i]
+                                                              : high.lanes[i - halfLaneCount]);
+            });
+    }
 #endif
 }
 

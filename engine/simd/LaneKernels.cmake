@@ -1,9 +1,10 @@
-# The lane kernels: engine/simd/kernels/LanePath.cpp compiled once per SIMD path (SSE2,
-# AVX2 with FMA, AVX-512) with that path's instruction set. The engine picks one at run time
+# The lane kernels: engine/simd/kernels/LanePath.cpp compiled once per SIMD path (the scalar
+# one, a voice a register in plain C++, everywhere; SSE2, AVX2 with FMA and AVX-512 with GCC on
+# x86-64) with that path's instruction set. The engine picks one at run time
 # (engine/simd/SimdPath.h); xsimd, header-only, gives the vector types and maths.
 #
 # nimbrel_add_lane_kernels(TARGET) adds the kernels' objects to TARGET and defines
-# NIMBREL_HAS_LANES_<PATH>=1 on it for each path built.
+# NIMBREL_HAS_LANES_<PATH>=1 on it for each SIMD path built.
 #
 # nimbrel_add_emulated_lane_kernels(ENGINE PROGRAM...) builds the same source twice more over
 # emulated registers of 8 and 16 lanes (engine/simd/EmulatedLanes.h) with the baseline
@@ -14,8 +15,23 @@
 set(NIMBREL_LANE_KERNEL_SOURCE ${CMAKE_CURRENT_LIST_DIR}/kernels/LanePath.cpp)
 
 function(nimbrel_add_lane_kernels target)
+    # Unoptimised, every vector operation is a function call of its own: even a Debug build
+    # (the sanitizers' too) optimises the kernels, so its tests run in reasonable time.
+    if(CMAKE_CXX_COMPILER_ID STREQUAL "GNU" OR CMAKE_CXX_COMPILER_ID MATCHES "Clang")
+        set(optimise_kernels $<$<CONFIG:Debug>:-O2>)
+        set(kernel_warnings -Wall -Wextra -Wshadow -Werror)
+    endif()
+
+    # The scalar path comes first: where two kernels hold a copy of the same library function,
+    # the linker keeps the first, which then runs on every processor.
+    add_library(nimbrel_lanes_scalar OBJECT ${NIMBREL_LANE_KERNEL_SOURCE})
+    target_compile_definitions(nimbrel_lanes_scalar PRIVATE NIMBREL_LANE_PATH=0)
+    target_include_directories(nimbrel_lanes_scalar PRIVATE ${PROJECT_SOURCE_DIR})
+    target_compile_options(nimbrel_lanes_scalar PRIVATE ${optimise_kernels} ${kernel_warnings})
+    target_sources(${target} PRIVATE $<TARGET_OBJECTS:nimbrel_lanes_scalar>)
+
     if(NOT CMAKE_CXX_COMPILER_ID STREQUAL "GNU" OR NOT CMAKE_SYSTEM_PROCESSOR MATCHES "^(x86_64|AMD64|amd64)$")
-        message(STATUS "Nimbrel: no SIMD lane kernels for ${CMAKE_SYSTEM_PROCESSOR} with ${CMAKE_CXX_COMPILER_ID}: the scalar renderer only")
+        message(STATUS "Nimbrel: no SIMD lane kernels for ${CMAKE_SYSTEM_PROCESSOR} with ${CMAKE_CXX_COMPILER_ID}: the scalar path only")
         return()
     endif()
 
@@ -47,12 +63,6 @@ function(nimbrel_add_lane_kernels target)
         list(APPEND flags_AVX512 -Wa,-muse-unaligned-vector-move)
     endif()
 
-    # Unoptimised, every vector operation is a function call of its own: even a Debug build
-    # (the sanitizers' too) optimises the kernels, so its tests run in reasonable time.
-    set(optimise_kernels $<$<CONFIG:Debug>:-O2>)
-
-    # The SSE2 objects come first: where two kernels hold a copy of the same library function,
-    # the linker keeps the first, which then runs on every processor.
     foreach(path IN LISTS paths)
         string(TOLOWER ${path} lower)
         set(kernel nimbrel_lanes_${lower})

@@ -1,6 +1,7 @@
 #include "engine/simd/LaneKernels.h"
 
 // Each path's table is defined by its own build of engine/simd/kernels/LanePath.cpp.
+extern const LaneKernels scalarLaneKernels;
 #if NIMBREL_HAS_LANES_SSE2
 extern const LaneKernels sse2LaneKernels;
 #endif
@@ -22,6 +23,8 @@ const LaneKernels* getLaneKernels (SimdPath path) noexcept
 {
     switch (path)
     {
+        case SimdPath::scalar:
+            return &scalarLaneKernels;
 #if NIMBREL_HAS_LANES_SSE2
         case SimdPath::sse2:
             return &sse2LaneKernels;

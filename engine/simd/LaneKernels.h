@@ -36,5 +36,5 @@ struct LaneKernels
     void (*renderVoices) (const LaneRenderJob& job) noexcept;
 };
 
-/** The path's table, or null for the scalar path and for paths this build does not hold. */
+/** The path's table, or null for a path this build does not hold. */
 const LaneKernels* getLaneKernels (SimdPath path) noexcept;

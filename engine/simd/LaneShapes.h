@@ -52,13 +52,18 @@ inline void storeLanes (std::uint32_t* values, int base, Uints x) noexcept
 
 inline DoubleLanes loadLanes (const double* values, int base) noexcept
 {
-    return {Doubles::load_aligned (values + base), Doubles::load_aligned (values + base + halfLaneCount)};
+    if constexpr (oneDoubleRegister)
+        return {Doubles::load_aligned (values + base), Doubles (0.0)};
+    else
+        return {Doubles::load_aligned (values + base), Doubles::load_aligned (values + base + halfLaneCount)};
 }
 
 inline void storeLanes (double* values, int base, const DoubleLanes& x) noexcept
 {
     x.low.store_aligned (values + base);
-    x.high.store_aligned (values + base + halfLaneCount);
+
+    if constexpr (!oneDoubleRegister)
+        x.high.store_aligned (values + base + halfLaneCount);
 }
 
 //==============================================================================

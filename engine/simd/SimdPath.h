@@ -2,8 +2,9 @@
 
 /** The instruction sets the voice renderer runs on.
 
-    The lane renderer is one source compiled once for each SIMD path; the scalar path is the
-    voice-by-voice renderer, kept as the reference every other path is measured against.
+    The voice renderer is one source compiled once for each path: the scalar one over
+    registers of one voice (plain float and double arithmetic, built everywhere), and the SIMD
+    ones over their registers of 4, 8 or 16 voices.
     The widest path the processor and the operating system support is chosen once per
     process; NIMBREL_SIMD ("scalar", "sse2", "avx2", "avx512", "emulated8" or "emulated16")
     asks for another one, which is how the tests run every path on one machine.
@@ -15,7 +16,7 @@
 */
 enum class SimdPath
 {
-    scalar,
+    scalar,     // one voice a register
     sse2,
     avx2,       // with FMA
     avx512,     // F and DQ (which every AVX-512 processor but the Xeon Phi has), with AVX2 and FMA

@@ -2,7 +2,7 @@
 
 #include "engine/Phase.h"
 #include "engine/filters/CutoffLimit.h"
-#include "engine/layers/TextureLayers.h"
+#include "engine/layers/TextureGates.h"
 #include "engine/modulators/GlobalModulators.h"
 #include "engine/modulators/UnitShaping.h"
 #include "engine/noise/NoiseSource.h"

@@ -6,7 +6,6 @@
 
 #include "engine/EngineRateConstants.h"
 #include "engine/PresetRecord.h"
-#include "engine/filters/VoiceFilterSection.h"
 #include "engine/modulators/MacroSnapshot.h"
 #include "engine/modulators/ModulatorValues.h"
 #include "engine/voice/SynthVoice.h"
@@ -18,21 +17,13 @@ class NoiseSource;
     stealing, the per-key hold counts, the generator that draws each start's variations,
     and the unison count of the current stretch.
 
-    Its render side works one output sample at a time over every active voice; the
-    stretch-wide constants come from computeVoiceRenderConstants.
+    The voices are rendered side by side (VoiceLanes); the stretch-wide constants come from
+    computeVoiceRenderConstants.
 */
 class VoicePool
 {
 public:
     static constexpr int numVoices = voicePoolSize;
-
-    /** The stereo sum of the voices for one sample. */
-    struct Mix
-    {
-        float left = 0.0f;
-        float right = 0.0f;
-        bool anySounding = false;
-    };
 
     /** Silences every voice and gives it the sample rate; the hold counts start at 0. */
     void prepare (double newSampleRate, int maximumBlockSize, const PresetRecord& patch);
@@ -73,18 +64,6 @@ public:
     /** The per-stretch constants of the renderer for this snapshot, patch and load. */
     VoiceRenderConstants computeVoiceRenderConstants (const MacroSnapshot& snapshot, const PresetRecord& patch,
                                                       int activeVoices, const ModulatorSetup& modulators) const;
-
-    /** A voice's control path: pitch, unison increments, cutoff and resonance smoothers,
-        and the coefficients of both state-variable filters. */
-    void runControlTick (SynthVoice& voice, const MacroSnapshot& snapshot, const PresetRecord& patch,
-                         const VoiceRenderConstants& constants, const ModulatorFrame& modulators,
-                         float env2Value) const noexcept;
-
-    /** One output sample of every active voice, with this sample's global modulators; the
-        voices draw their noise and hiss from the noise source. Voices that have died away
-        are freed on the way. */
-    Mix renderSample (const MacroSnapshot& snapshot, const PresetRecord& patch, const VoiceRenderConstants& constants,
-                      const ModulatorFrame& modulators, bool controlTick, NoiseSource& noise);
 
     std::array<SynthVoice, numVoices> voices;
     std::array<int, 128> noteHoldCounts {};

@@ -1,6 +1,6 @@
 #include <gtest/gtest.h>
 
-#include "engine/layers/EngineLayers.h"
+#include "tests/oracle/EngineLayerSteps.h"
 #include "support/TypicalSnapshot.h"
 
 namespace

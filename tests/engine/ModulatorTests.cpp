@@ -5,7 +5,7 @@
 #include "engine/noise/Xorshift.h"
 #include "engine/filters/LadderFilter.h"
 #include "engine/modulators/GlobalModulators.h"
-#include "engine/modulators/VoiceModulators.h"
+#include "tests/oracle/VoiceModulators.h"
 #include "engine/noise/NoiseSource.h"
 #include "support/AllocationCounter.h"
 

@@ -1,7 +1,7 @@
 #include <gtest/gtest.h>
 
-#include "engine/oscillators/OscillatorCopy.h"
-#include "engine/oscillators/OscillatorRenderer.h"
+#include "tests/oracle/OscillatorCopy.h"
+#include "tests/oracle/OscillatorRenderer.h"
 #include "support/AllocationCounter.h"
 
 #include <cmath>

@@ -26,10 +26,10 @@ TEST (SimdPath, NamesReadBackAndNothingElseReads)
 TEST (SimdPath, EverySupportedPathHasItsKernelsAndLanes)
 {
     EXPECT_TRUE (isSimdPathSupported (SimdPath::scalar));
-    EXPECT_EQ (getLaneKernels (SimdPath::scalar), nullptr);
     EXPECT_TRUE (isSimdPathSupported (getWidestSimdPath()));
 
-    const std::pair<SimdPath, int> lanes[]{{SimdPath::sse2, 4},
+    const std::pair<SimdPath, int> lanes[]{{SimdPath::scalar, 1},
+                                           {SimdPath::sse2, 4},
                                            {SimdPath::avx2, 8},
                                            {SimdPath::avx512, 16},
                                            {SimdPath::emulated8, 8},
@@ -89,7 +89,7 @@ TEST (SimdPath, EachVoiceGetsTheSumOfItsOwnCopies)
     // with 4-5.)
     for (const auto path : allSimdPaths)
     {
-        if (path == SimdPath::scalar || !isSimdPathSupported (path))
+        if (!isSimdPathSupported (path))
             continue;
 
         const auto& kernels = *getLaneKernels (path);

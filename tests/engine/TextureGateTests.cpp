@@ -3,7 +3,7 @@
 #include <functional>
 #include <string>
 
-#include "engine/layers/TextureLayers.h"
+#include "tests/oracle/TextureLayers.h"
 #include "support/TypicalSnapshot.h"
 
 namespace

@@ -5,7 +5,7 @@
 #include <string>
 #include <vector>
 
-#include "engine/layers/TextureLayers.h"
+#include "tests/oracle/TextureLayers.h"
 #include "engine/noise/Xorshift.h"
 #include "engine/noise/NoiseSource.h"
 #include "support/TypicalSnapshot.h"

@@ -2,7 +2,7 @@
 
 #include "engine/filters/CutoffLimit.h"
 #include "engine/filters/RippleFilter.h"
-#include "engine/filters/VoiceFilterSection.h"
+#include "tests/oracle/VoiceFilterSection.h"
 #include "engine/noise/Xorshift.h"
 #include "support/AllocationCounter.h"
 

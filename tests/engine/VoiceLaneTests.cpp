@@ -2,14 +2,16 @@
 
 #include "engine/NimbrelEngine.h"
 #include "engine/simd/LaneKernels.h"
+#include "tests/oracle/VoiceByVoiceRenderer.h"
 
 #include <cmath>
 #include <functional>
 #include <string>
 #include <vector>
 
-/*  The voices side by side in SIMD lanes against the voice-by-voice renderer, the reference:
-    the same engine, seed and events on each path, every output sample within 1e-5. The
+/*  The voices side by side in SIMD lanes, on every path (the scalar one, a voice a register,
+    among them), against the voices rendered one by one (tests/oracle/), the reference: the
+    same engine, seed and events on each path, every output sample within 1e-5. The
     cases are the ones where lanes go wrong: registers partly filled, a voice ending inside a
     stretch, a stolen voice, the economy state, a mode change while notes sound, and many
     unison copies of few voices, whose copies share registers instead of the voices. */
@@ -64,8 +66,8 @@ void heavy (PresetRecord& patch, MacroControls& controls)
     patch.osc2WaveType = 0;
 }
 
-/** The whole render of one case on one path: every sample of both channels. */
-std::vector<float> renderCase (const LaneCase& c, SimdPath path)
+/** The whole render of one case on one path, or one by one: every sample of both channels. */
+std::vector<float> renderCase (const LaneCase& c, SimdPath path, bool oneByOne = false)
 {
     // A quick attack: the cases are short, and a silent voice would compare nothing.
     PresetRecord patch;
@@ -76,6 +78,9 @@ std::vector<float> renderCase (const LaneCase& c, SimdPath path)
     NimbrelEngine engine;
     engine.millisecondCounter = &fixedCounter;
     engine.lanes.setPath (path);
+
+    if (oneByOne)
+        engine.voiceRendererForTests = &renderVoicesOneByOne;
     engine.prepare ({c.sampleRate, (juce::uint32) testBlock, 2}, patch);
     engine.reset (patch);
     engine.startRecord (patch);
@@ -114,7 +119,7 @@ std::vector<float> renderCase (const LaneCase& c, SimdPath path)
             for (int ch = 0; ch < 2; ++ch)
                 samples.push_back (buffer.getSample (ch, i));
 
-        if (path != SimdPath::scalar)
+        if (!oneByOne)
         {
             EXPECT_EQ (engine.lanes.getLastRenderedPath(), path);
         }
@@ -321,7 +326,7 @@ TEST_P (LaneRendering, EverySampleMatchesTheVoiceByVoiceRenderer)
     if (!isSimdPathSupported (path))
         GTEST_SKIP() << getSimdPathName (path) << " does not run on this machine";
 
-    const auto reference = renderCase (c, SimdPath::scalar);
+    const auto reference = renderCase (c, SimdPath::scalar, true);
     const auto lanes = renderCase (c, path);
     ASSERT_EQ (lanes.size(), reference.size());
 
@@ -346,8 +351,9 @@ TEST_P (LaneRendering, EverySampleMatchesTheVoiceByVoiceRenderer)
 }
 
 INSTANTIATE_TEST_SUITE_P (EveryPath, LaneRendering,
-                          testing::Combine (testing::Values (SimdPath::sse2, SimdPath::avx2, SimdPath::avx512,
-                                                             SimdPath::emulated8, SimdPath::emulated16),
+                          testing::Combine (testing::Values (SimdPath::scalar, SimdPath::sse2, SimdPath::avx2,
+                                                             SimdPath::avx512, SimdPath::emulated8,
+                                                             SimdPath::emulated16),
                                             testing::Range ((size_t) 0, laneCases().size())),
                           laneCaseName);
 

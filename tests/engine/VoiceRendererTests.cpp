@@ -2,6 +2,7 @@
 
 #include "engine/NimbrelEngine.h"
 #include "support/BufferChecks.h"
+#include "tests/oracle/VoiceByVoiceRenderer.h"
 
 #include <cmath>
 #include <vector>
@@ -169,7 +170,7 @@ TEST (VoiceRendererUnison, CopiesSpreadInTwelfthsOfACent)
         ASSERT_EQ (constants.unison, c.expectedCopies);
 
         // With every modulator at rest the pitch offset is 0.
-        fixture.engine.voicePool.runControlTick (voice, snapshot, fixture.patch, constants, ModulatorFrame {}, 0.0f);
+        runControlTick (fixture.engine.voicePool, voice, snapshot, fixture.patch, constants, ModulatorFrame {}, 0.0f);
 
         const auto base = voice.frequency * 2.0 * juce::MathConstants<double>::pi / testRate;
         for (int j = 0; j < SynthVoice::maxUnison; ++j)
@@ -219,7 +220,7 @@ TEST (VoiceRendererControlPath, CutoffFollowsKeyTrackAndLfo2WhateverItsSwitch)
         const auto constants = fixture.constantsFor (snapshot);
         ModulatorFrame frame;
         frame.lfo2Value = lfo2Value;
-        fixture.engine.voicePool.runControlTick (voice, snapshot, fixture.patch, constants, frame, 0.0f);
+        runControlTick (fixture.engine.voicePool, voice, snapshot, fixture.patch, constants, frame, 0.0f);
 
         // One smoothing step from 20 Hz: the target is recovered from the step.
         return 20.0f + (voice.cutoff - 20.0f) / 0.0065f;
@@ -251,7 +252,7 @@ TEST (VoiceRendererControlPath, FilterCoefficientsStayBelowNyquist)
         snapshot.aetherMod = 1.0f;
         snapshot.toneBipolar = 1.0f;
         const auto constants = fixture.constantsFor (snapshot);
-        fixture.engine.voicePool.runControlTick (voice, snapshot, fixture.patch, constants, ModulatorFrame {}, 1.0f);
+        runControlTick (fixture.engine.voicePool, voice, snapshot, fixture.patch, constants, ModulatorFrame {}, 1.0f);
 
         EXPECT_EQ (voice.cutoff, 20000.0f);
         EXPECT_LE (voice.filter1.getCutoffFrequency(), (float) (0.49 * 22050.0) + 0.01f);

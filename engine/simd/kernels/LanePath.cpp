@@ -71,7 +71,10 @@ void sumEachRegisterOf (const float* registers, float* out) noexcept
 }
 } // namespace
 
-#if NIMBREL_LANE_PATH == 1
+#if NIMBREL_LANE_PATH == 0
+#define NIMBREL_LANE_TABLE scalarLaneKernels
+#define NIMBREL_LANE_SIMD_PATH SimdPath::scalar
+#elif NIMBREL_LANE_PATH == 1
 #define NIMBREL_LANE_TABLE sse2LaneKernels
 #define NIMBREL_LANE_SIMD_PATH SimdPath::sse2
 #elif NIMBREL_LANE_PATH == 2

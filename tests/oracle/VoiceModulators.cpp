@@ -1,4 +1,4 @@
-#include "engine/modulators/VoiceModulators.h"
+#include "tests/oracle/VoiceModulators.h"
 
 #include "engine/noise/Xorshift.h"
 

@@ -1,4 +1,4 @@
-#include "engine/filters/VoiceFilterSection.h"
+#include "tests/oracle/VoiceFilterSection.h"
 
 #include "engine/filters/CutoffLimit.h"
 #include "engine/filters/LadderFilter.h"

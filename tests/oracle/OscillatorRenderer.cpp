@@ -1,7 +1,7 @@
-#include "engine/oscillators/OscillatorRenderer.h"
+#include "tests/oracle/OscillatorRenderer.h"
 
 #include "engine/Phase.h"
-#include "engine/oscillators/OscillatorCopy.h"
+#include "tests/oracle/OscillatorCopy.h"
 
 float renderOscillator (SynthVoice& voice, int oscillator, float lfo1Value, float lfo2Value,
                         const MacroSnapshot& snapshot, const PresetRecord& p, int unison,

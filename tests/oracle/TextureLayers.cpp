@@ -1,4 +1,4 @@
-#include "engine/layers/TextureLayers.h"
+#include "tests/oracle/TextureLayers.h"
 
 #include "engine/FastMath.h"
 #include "engine/layers/AuraCharacters.h"
@@ -13,7 +13,6 @@
 namespace
 {
 constexpr double pi = juce::MathConstants<double>::pi;
-constexpr int economyVoiceCount = 14;
 
 /** Advances a phase by a frequency in hertz. */
 inline void advanceByFrequency (double& phase, double frequency, double sampleRate) noexcept
@@ -70,97 +69,9 @@ const EngineRateConstants& ratesOf (const TextureContext& context) noexcept
     return context.rates != nullptr ? *context.rates : asWritten;
 }
 
-/** The aura's warmth factor: fixed for a stretch. */
-inline float auraWarmth (const MacroSnapshot& s) noexcept
-{
-    return clamp01 (0.62f * (1.0f - s.tone) + 0.1f * s.aether);
-}
-
-/** ln k for the partial stack's 1 / k^e weights, so each weight costs one exp. */
-constexpr float logOfPartial[] = { 0.0f, 0.0f, 0.69314718f, 1.09861229f, 1.38629436f, 1.60943791f,
-                                   1.79175947f, 1.94591015f, 2.07944154f, 2.19722458f, 2.30258509f };
 } // namespace
 
 //==============================================================================
-TextureGates computeTextureGates (const MacroSnapshot& s, const PresetRecord& patch, float motionSoft,
-                                  int activeVoices) noexcept
-{
-    juce::ignoreUnused (motionSoft); // the gates follow the raw motion; the layers use the softened one
-    TextureGates g;
-
-    const auto normal = ! s.orvastMode;
-    const auto underLoad = activeVoices >= economyVoiceCount;
-
-    if (! underLoad)
-    {
-        if (normal)
-        {
-            g.harmonicAmount = (0.036f * s.air + 0.01f + 0.022f * s.aether + 0.012f * s.space + 0.01f * s.drift + 0.018f * s.glow)
-                               * (0.55f * clamp01 (patch.auraAmount) + 0.45f + 0.22f * s.glow);
-            g.subAmount = (0.07f * s.warmth + 0.03f + 0.035f * s.depth) * (1.0f - 0.22f * s.air);
-            g.flutterAmount = (0.04f * s.airSquared + 0.006f + 0.012f * s.motion + 0.01f * juce::jmax (s.aetherBipolar, 0.0f))
-                              * (0.58f * clamp01 (patch.airTextureAmount) + 0.42f);
-            g.hissLevel = (0.014f * juce::jmax (s.aetherBipolar, 0.0f) + 0.052f * s.airSquared) * (0.5f * s.motion + 0.5f);
-        }
-        else
-        {
-            g.harmonicAmount = 0.022f * juce::jmax (s.aetherMod, 0.0f) + 0.036f * s.airMod + 0.012f * s.spaceMod
-                               + 0.01f * s.driftMod + 0.018f * s.glow;
-            g.subAmount = (0.07f * juce::jmax (s.warmthMod, 0.0f) + 0.035f * juce::jmax (s.depthMod, 0.0f)) * (1.0f - 0.22f * s.airMod);
-        }
-
-        g.subOn = g.subAmount > textureSilenceLevel;
-        g.harmonicOn = g.harmonicAmount > textureSilenceLevel;
-
-        if (normal)
-        {
-            g.flutterOn = g.flutterAmount > textureSilenceLevel;
-            g.hissOn = g.hissLevel > textureSilenceLevel;
-            g.auraOn = 0.26f * s.aether + patch.auraAmount + 0.08f * s.air + 0.24f * s.glow + 0.08f * patch.voiceVariation
-                       > textureSilenceLevel;
-            g.glowOn = 0.2f * s.aether + patch.harmonicGlowAmount + 0.1f * s.air + 0.34f * s.glow > textureSilenceLevel;
-            g.airTextureOn = 0.6f * patch.airTextureAmount + 0.55f * s.airSquared + 0.2f * s.air + 0.05f * s.aether + 0.08f * s.glow
-                             > textureSilenceLevel;
-            g.partialOn = 0.28f * s.aether + 0.2f * s.tone + 0.12f * s.depth + 0.26f * patch.harmonicGlowAmount
-                              + 0.1f * patch.internalMotion1
-                          > textureSilenceLevel;
-            g.granularOn = 0.22f * s.air + 0.28f * s.motion + 0.2f * s.aether + 0.12f * s.space + 0.18f * patch.auraMorph
-                           > textureSilenceLevel;
-            g.airNoiseOn = 0.28f * s.air + 0.18f * s.motion + 0.12f * s.depth + 0.26f * patch.airTextureAmount
-                               + 0.1f * patch.internalMotion3
-                           > textureSilenceLevel;
-            g.airDriftOn = 0.34f * s.air + 0.18f * s.space + 0.12f * s.motion + 0.14f * patch.airTextureColor + 0.1f * patch.env2Amount
-                           > textureSilenceLevel;
-            g.shimmerAllowed = true;
-
-            if (g.auraOn)
-            {
-                g.auraPulseShift = MorphPulseShift (auraWarmth (s));
-                g.auraPulseShiftSet = true;
-            }
-
-            // Per stretch, so no voice or sample pays an exp per partial.
-            if (g.partialOn)
-            {
-                const auto exponent = partialStackExponent (s, patch);
-
-                for (int k = 1; k <= 10; ++k)
-                    g.partialWeights[k] = std::exp (-exponent * logOfPartial[k]);
-            }
-        }
-    }
-
-    g.flutterNoiseOn = g.flutterOn || g.airTextureOn;
-
-    // The walk also moves the pan and cutoff, so its own amount keeps it going under load.
-    g.slowDriftOn = patch.slowDriftAmount > textureSilenceLevel || g.auraOn || g.glowOn || g.partialOn || g.granularOn
-                    || g.airNoiseOn || g.airDriftOn;
-
-    g.wobbleOn = g.subOn || g.harmonicOn || g.flutterOn || g.auraOn || g.glowOn || g.airTextureOn || g.partialOn
-                 || g.granularOn || g.airNoiseOn || g.airDriftOn;
-
-    return g;
-}
 
 void advanceSlowDrift (SynthVoice& voice, float slowDriftAmount, const SampleRateScale& rate) noexcept
 {
@@ -176,20 +87,7 @@ float raisedCosine (double x) noexcept
     return (float) (0.5 - 0.5 * std::cos (twoPi * x));
 }
 
-int partialStackCount (double stackFrequency, double sampleRate) noexcept
-{
-    const auto n = (int) (0.48 * sampleRate / juce::jmax (stackFrequency, 30.0));
 
-    if (n <= 1)
-        return 2;
-
-    return juce::jmin (n, 10);
-}
-
-float partialStackExponent (const MacroSnapshot& s, const PresetRecord& patch) noexcept
-{
-    return clamp01 (0.66f * patch.harmonicTilt + 0.24f * s.air + 0.1f * s.tone) * 1.4f + 1.0f;
-}
 
 float partialStackSum (double partialPhase, float slowLfoOut, float phaseVariation, double auraLfoPhase, float spreadSeed,
                        float shimmerDepth, float exponent, int count, const float* weights) noexcept

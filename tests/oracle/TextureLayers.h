@@ -30,12 +30,7 @@ struct TextureContext
     const EngineRateConstants* rates = nullptr;      // the per-sample constants for the rate; as written when null
 };
 
-/** The level below which (inclusive) a layer or gate costs nothing. */
-constexpr float textureSilenceLevel = 0.0005f;
 
-/** Gates and amounts of a stretch; at 14 or more active voices nothing runs. */
-TextureGates computeTextureGates (const MacroSnapshot& snapshot, const PresetRecord& patch, float motionSoft,
-                                  int activeVoices) noexcept;
 
 /** One step of the voice's slow-drift random walk (draws a new target when it is close). */
 void advanceSlowDrift (SynthVoice& voice, float slowDriftAmount, const SampleRateScale& rate = {}) noexcept;
@@ -43,12 +38,7 @@ void advanceSlowDrift (SynthVoice& voice, float slowDriftAmount, const SampleRat
 /** 0.5 − 0.5 cos (2π x): the grain window, 0 at both ends of a grain, 1 in its middle. */
 float raisedCosine (double x) noexcept;
 
-/** How many partials the partial stack sums for a stack frequency: as many as fit below
-    0.48 of the sample rate, at least 2 and at most 10. */
-int partialStackCount (double stackFrequency, double sampleRate) noexcept;
 
-/** The partial stack's exponent e of its 1 / k^e weights; fixed for a stretch. */
-float partialStackExponent (const MacroSnapshot& snapshot, const PresetRecord& patch) noexcept;
 
 /** The normalised partial sum of the partial stack: partials k = 1..count (count 2..10),
     weighted 1 / k^exponent, each swaying with its own slow sine. weights, when given, holds
