@@ -11,6 +11,27 @@ namespace
 constexpr int economyVoiceCount = 14;
 } // namespace
 
+TextureLevels computeTextureLevels (const MacroSnapshot& s, const PresetRecord& p) noexcept
+{
+    TextureLevels l;
+    l.glow = 0.2f * s.aether + p.harmonicGlowAmount + 0.1f * s.air + 0.34f * s.glow;
+    l.airTexture = 0.6f * p.airTextureAmount + 0.55f * s.airSquared + 0.2f * s.air + 0.05f * s.aether + 0.08f * s.glow;
+    l.partial = 0.28f * s.aether + 0.2f * s.tone + 0.12f * s.depth + 0.26f * p.harmonicGlowAmount + 0.1f * p.internalMotion1;
+    l.airNoise = 0.28f * s.air + 0.18f * s.motion + 0.12f * s.depth + 0.26f * p.airTextureAmount + 0.1f * p.internalMotion3;
+    l.airDrift = 0.34f * s.air + 0.18f * s.space + 0.12f * s.motion + 0.14f * p.airTextureColor + 0.1f * p.env2Amount;
+    return l;
+}
+
+float auraLevelOf (const MacroSnapshot& s, const PresetRecord& p, float variation) noexcept
+{
+    return 0.26f * s.aether + p.auraAmount + 0.08f * s.air + 0.24f * s.glow + 0.08f * variation;
+}
+
+float auraWarmth (const MacroSnapshot& s) noexcept
+{
+    return clamp01 (0.62f * (1.0f - s.tone) + 0.1f * s.aether);
+}
+
 TextureGates computeTextureGates (const MacroSnapshot& s, const PresetRecord& patch, float motionSoft,
                                   int activeVoices) noexcept
 {
@@ -45,21 +66,15 @@ TextureGates computeTextureGates (const MacroSnapshot& s, const PresetRecord& pa
         {
             g.flutterOn = g.flutterAmount > textureSilenceLevel;
             g.hissOn = g.hissLevel > textureSilenceLevel;
-            g.auraOn = 0.26f * s.aether + patch.auraAmount + 0.08f * s.air + 0.24f * s.glow + 0.08f * patch.voiceVariation
-                       > textureSilenceLevel;
-            g.glowOn = 0.2f * s.aether + patch.harmonicGlowAmount + 0.1f * s.air + 0.34f * s.glow > textureSilenceLevel;
-            g.airTextureOn = 0.6f * patch.airTextureAmount + 0.55f * s.airSquared + 0.2f * s.air + 0.05f * s.aether + 0.08f * s.glow
-                             > textureSilenceLevel;
-            g.partialOn = 0.28f * s.aether + 0.2f * s.tone + 0.12f * s.depth + 0.26f * patch.harmonicGlowAmount
-                              + 0.1f * patch.internalMotion1
-                          > textureSilenceLevel;
+            const auto levels = computeTextureLevels (s, patch);
+            g.auraOn = auraLevelOf (s, patch, patch.voiceVariation) > textureSilenceLevel;
+            g.glowOn = levels.glow > textureSilenceLevel;
+            g.airTextureOn = levels.airTexture > textureSilenceLevel;
+            g.partialOn = levels.partial > textureSilenceLevel;
             g.granularOn = 0.22f * s.air + 0.28f * s.motion + 0.2f * s.aether + 0.12f * s.space + 0.18f * patch.auraMorph
                            > textureSilenceLevel;
-            g.airNoiseOn = 0.28f * s.air + 0.18f * s.motion + 0.12f * s.depth + 0.26f * patch.airTextureAmount
-                               + 0.1f * patch.internalMotion3
-                           > textureSilenceLevel;
-            g.airDriftOn = 0.34f * s.air + 0.18f * s.space + 0.12f * s.motion + 0.14f * patch.airTextureColor + 0.1f * patch.env2Amount
-                           > textureSilenceLevel;
+            g.airNoiseOn = levels.airNoise > textureSilenceLevel;
+            g.airDriftOn = levels.airDrift > textureSilenceLevel;
             g.shimmerAllowed = true;
 
             if (g.auraOn)

@@ -2,7 +2,6 @@
 
 #include "engine/PresetRecord.h"
 #include "engine/modulators/MacroSnapshot.h"
-#include "engine/modulators/UnitShaping.h"
 #include "engine/oscillators/WaveShapes.h"
 
 /** Which texture layers run in the current stretch, and the levels of the four simple
@@ -61,11 +60,21 @@ int partialStackCount (double stackFrequency, double sampleRate) noexcept;
 /** The partial stack's exponent e of its 1 / k^e weights; fixed for a stretch. */
 float partialStackExponent (const MacroSnapshot& snapshot, const PresetRecord& patch) noexcept;
 
-/** The aura's warmth factor: fixed for a stretch. */
-inline float auraWarmth (const MacroSnapshot& s) noexcept
+/** The normal mode's layer levels of a stretch before they are limited to 0..1: a layer's
+    gate opens above textureSilenceLevel, and it plays at the limited level. */
+struct TextureLevels
 {
-    return clamp01 (0.62f * (1.0f - s.tone) + 0.1f * s.aether);
-}
+    float glow, airTexture, partial, airNoise, airDrift;
+};
+
+TextureLevels computeTextureLevels (const MacroSnapshot& snapshot, const PresetRecord& patch) noexcept;
+
+/** The aura's level before it is limited, for a voice's variation (the patch's own for the
+    gate). */
+float auraLevelOf (const MacroSnapshot& snapshot, const PresetRecord& patch, float variation) noexcept;
+
+/** The aura's warmth factor: fixed for a stretch. */
+float auraWarmth (const MacroSnapshot& s) noexcept;
 
 /** ln k for the partial stack's 1 / k^e weights, so each weight costs one exp. */
 inline constexpr float logOfPartial[] = { 0.0f, 0.0f, 0.69314718f, 1.09861229f, 1.38629436f, 1.60943791f,

@@ -76,21 +76,20 @@ float GlobalModulators::tickLfo3 (const PresetRecord& patch) noexcept
     return tickLfo (lfo3Phase, lfo3Smoothed, (double) rate, patch.lfo3Shape, sampleRate, 0.0035f, 0.0005f);
 }
 
+GlobalModulators::SlowLfoSetting GlobalModulators::computeSlowLfoSetting (const MacroSnapshot& snapshot, float motionSoft,
+                                                                          float driftSoft) noexcept
+{
+    if (snapshot.orvastMode)
+        return {0.055f * snapshot.motionMod + 0.11f * snapshot.driftMod + (snapshot.infinite ? 0.08f : 0.0f),
+                0.1f * snapshot.motionMod + 0.18f * snapshot.driftMod + (snapshot.infinite ? 0.16f : 0.0f)};
+
+    return {0.065f * driftSoft + 0.014f + 0.02f * motionSoft + (snapshot.infinite ? 0.05f : 0.0f),
+            0.1f * driftSoft + 0.03f + 0.04f * motionSoft + (snapshot.infinite ? 0.1f : 0.0f)};
+}
+
 float GlobalModulators::tickSlowLfo (const MacroSnapshot& snapshot, float motionSoft, float driftSoft) noexcept
 {
-    float rate, depth;
-
-    if (snapshot.orvastMode)
-    {
-        rate = 0.055f * snapshot.motionMod + 0.11f * snapshot.driftMod + (snapshot.infinite ? 0.08f : 0.0f);
-        depth = 0.1f * snapshot.motionMod + 0.18f * snapshot.driftMod + (snapshot.infinite ? 0.16f : 0.0f);
-    }
-    else
-    {
-        rate = 0.065f * driftSoft + 0.014f + 0.02f * motionSoft + (snapshot.infinite ? 0.05f : 0.0f);
-        depth = 0.1f * driftSoft + 0.03f + 0.04f * motionSoft + (snapshot.infinite ? 0.1f : 0.0f);
-    }
-
+    const auto [rate, depth] = computeSlowLfoSetting (snapshot, motionSoft, driftSoft);
     advancePhase (slowLfoPhase, (double) rate * twoPi / sampleRate);
 
     // Two sines at an irrational ratio, so the movement never quite repeats.

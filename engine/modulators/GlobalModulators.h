@@ -28,6 +28,15 @@ public:
     float tickLfo2 (const PresetRecord& patch) noexcept;
     float tickLfo3 (const PresetRecord& patch) noexcept;
     float tickSlowLfo (const MacroSnapshot& snapshot, float motionSoft, float driftSoft) noexcept;
+
+    /** The slow LFO's rate in Hz and depth: fixed for a stretch. */
+    struct SlowLfoSetting
+    {
+        float rate, depth;
+    };
+
+    static SlowLfoSetting computeSlowLfoSetting (const MacroSnapshot& snapshot, float motionSoft,
+                                                 float driftSoft) noexcept;
     void tickRandomModulators (float k1, float k2, float k3) noexcept;
 
     /** Advances every global modulator by one sample (LFO1, LFO2, slow LFO, LFO3, RND1-3)

@@ -32,7 +32,7 @@ struct LaneKernels
         for i < floatLanes: the sum across a voice's copies, as the renderer takes it. */
     void (*sumEachRegister) (const float* registers, float* out) noexcept;
 
-    /** Renders one chunk of a stretch for every lane (engine/simd/VoiceLaneKernel.h). */
+    /** Renders one chunk of a stretch for every lane (engine/voice/VoiceLaneKernel.h). */
     void (*renderVoices) (const LaneRenderJob& job) noexcept;
 };
 

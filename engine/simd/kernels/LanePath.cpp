@@ -6,7 +6,7 @@
 #include "engine/simd/LaneKernels.h"
 #include "engine/simd/LaneMath.h"
 #include "engine/simd/LaneSums.h"
-#include "engine/simd/VoiceLaneKernel.h"
+#include "engine/voice/VoiceLaneKernel.h"
 
 namespace
 {
