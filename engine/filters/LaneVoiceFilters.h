@@ -15,18 +15,18 @@ inline Floats LaneGroupRenderer::processRipple (Floats x, float depthLimit, floa
                                                 float depthOffset) noexcept
 {
     const auto depth =
-        limitLanes (0.0f, depthLimit,
+        limit (0.0f, depthLimit,
                     Floats (depthScale * c.aether + depthOffset) + Floats (velocityScale) * voiceFloat (v.velocity));
     const auto a =
-        limitLanes (0.06f, 0.94f, Floats (0.7f) * voiceFloat (s.cutoff) / Floats (20000.0f) + Floats (0.18f));
+        limit (0.06f, 0.94f, Floats (0.7f) * voiceFloat (s.cutoff) / Floats (20000.0f) + Floats (0.18f));
 
     auto x1 = loadLanes (s.ripple[0], base), y1 = loadLanes (s.ripple[1], base);
     auto x2 = loadLanes (s.ripple[2], base), y2 = loadLanes (s.ripple[3], base);
     auto feedback = loadLanes (s.ripple[4], base);
 
     const auto u = depth * feedback + x;
-    auto c1 = limitLanes (-0.98f, 0.98f, a);
-    auto c2 = limitLanes (-0.98f, 0.98f, limitLanes (-0.98f, 0.98f, Floats (-0.82f) * a));
+    auto c1 = limit (-0.98f, 0.98f, a);
+    auto c2 = limit (-0.98f, 0.98f, limit (-0.98f, 0.98f, Floats (-0.82f) * a));
 
     if (c.rippleFirst != nullptr)
     {
@@ -53,14 +53,14 @@ inline Floats LaneGroupRenderer::processRipple (Floats x, float depthLimit, floa
     storeLanes (s.ripple[3], base, y2);
     storeLanes (s.ripple[4], base, feedback);
 
-    return limitLanes (-3.0f, 3.0f, (stage2 - u) * Floats (c.rippleMix) + x);
+    return limit (-3.0f, 3.0f, (stage2 - u) * Floats (c.rippleMix) + x);
 }
 
 inline Floats LaneGroupRenderer::processLadder (Floats x) noexcept
 {
-    const auto fc = limitLanes (20.0f, 19500.0f, voiceFloat (s.cutoff));
+    const auto fc = limit (20.0f, 19500.0f, voiceFloat (s.cutoff));
     const auto g = Floats (1.0f) - laneExp (Floats (-6.28318530717958647692f * 1.08f) * fc / Floats (c.sampleRate));
-    const auto res = limitLanes (0.01f, 2.0f, voiceFloat (s.resonance));
+    const auto res = limit (0.01f, 2.0f, voiceFloat (s.resonance));
     const auto feedback = Floats (3.2f) * lanePow ((res - Floats (0.01f)) / Floats (1.99f), Floats (1.15f));
 
     const auto saturate = [] (Floats value) { return laneTanh (Floats (1.04f) * value); };
@@ -117,10 +117,10 @@ inline Floats LaneGroupRenderer::processFilters (int row, Floats x, Floats env2V
         const auto cutoff = voiceFloat (s.cutoff);
         const auto movement =
             std::min (std::max (1.0f + 0.35f * k.lfo2Value[row] + 0.12f * k.rnd2Out[row], 0.65f), 1.5f);
-        const auto filter2Cutoff = limitLanes (30.0f, 20000.0f,
+        const auto filter2Cutoff = limit (30.0f, 20000.0f,
                                                (Floats (1.55f * c.env2Amount + 0.75f) * env2Value + Floats (0.52f)) *
                                                    cutoff * Floats (0.3f * c.aether + 0.8f) * Floats (movement));
-        const auto resonance = limitLanes (0.01f, c.rMax, Floats (0.86f) * voiceFloat (s.resonance));
+        const auto resonance = limit (0.01f, c.rMax, Floats (0.86f) * voiceFloat (s.resonance));
         setFilterLanes (s, 1, base, limitFilterCutoffLanes (filter2Cutoff, c.filterCutoffFloor, c.filterCutoffCeiling),
                         resonance, c.piOverSampleRate);
         y = processFilterLanes (s, 1, base, y);

@@ -69,7 +69,7 @@ inline Floats LaneGroupRenderer::renderEngineLayers (int row, Floats h) noexcept
     const auto frequency = voiceDouble (s.frequency);
 
     // Wavetable source.
-    const auto morph = clamp01Lanes (
+    const auto morph = clamp01 (
         Floats ((0.08f * c.motionSoft + 0.14f) * lfo3 + 0.62f * c.aether + 0.11f * lfo1 * c.engineLfo1Depth) +
         Floats (0.1f) * voiceFloat (v.velocity) * Floats (c.engineVelocityToFilter) + Floats (0.22f));
     auto wavetablePhase = voiceDouble (s.wavetablePhase);
@@ -108,13 +108,13 @@ inline Floats LaneGroupRenderer::renderEngineLayers (int row, Floats h) noexcept
     // The sub layer owns this phase; the engines only read it.
     const auto sub = c.engineModes[1] == 4 ? laneSin (asFloats (voiceDouble (s.subPhase))) : Floats (0.0f);
 
-    const auto e = clamp01Lanes (voiceFloat (s.env3Smoothed));
+    const auto e = clamp01 (voiceFloat (s.env3Smoothed));
     const auto w1 =
-        clamp01Lanes (Floats (0.03f * lfo1 + c.engineMixes[0] + 0.08f * k.rnd1Out[row]) + Floats (0.02f) * e);
-    const auto w2 = clamp01Lanes (Floats (0.03f * k.lfo2Value[row] + c.engineMixes[1] + 0.072f * k.rnd2Out[row]) +
+        clamp01 (Floats (0.03f * lfo1 + c.engineMixes[0] + 0.08f * k.rnd1Out[row]) + Floats (0.02f) * e);
+    const auto w2 = clamp01 (Floats (0.03f * k.lfo2Value[row] + c.engineMixes[1] + 0.072f * k.rnd2Out[row]) +
                                   Floats (0.016f) * e);
     const auto w3 =
-        clamp01Lanes (Floats (0.03f * lfo3 + c.engineMixes[2] + 0.072f * k.rnd3Out[row]) + Floats (0.02f) * e);
+        clamp01 (Floats (0.03f * lfo3 + c.engineMixes[2] + 0.072f * k.rnd3Out[row]) + Floats (0.02f) * e);
     const auto n = xsimd::max (w1 + w2 + w3, Floats (0.0001f));
 
     return (w1 / n) * engineRecipe (0, c.engineModes[0], h, w, tri, d, sub) +

@@ -154,10 +154,10 @@ inline Floats LaneGroupRenderer::renderTextureLayers (int row, Floats e) noexcep
         advanceLanes (glowPhase, voiceDouble (v.glowIncrement));
         storeLanes (s.glowPhase, base, glowPhase);
 
-        const auto m = limitLanes (
+        const auto m = limit (
             -1.0f, 1.0f, Floats (0.45f * c.slowDriftAmountSetting + 0.55f) * slowDrift + Floats (0.85f * slow));
         const auto tilt =
-            clamp01Lanes (Floats (0.58f * c.harmonicTilt + 0.26f * c.air + 0.1f * c.drift) + Floats (0.08f) * m);
+            clamp01 (Floats (0.58f * c.harmonicTilt + 0.26f * c.air + 0.1f * c.drift) + Floats (0.08f) * m);
         const auto u = r.glowSway.sine * Floats (0.04f * c.motion + 0.04f + 0.04f * c.drift);
 
         // The five partials by the multiple-angle recurrence on the glow phase, each turned by
@@ -214,7 +214,7 @@ inline Floats LaneGroupRenderer::renderTextureLayers (int row, Floats e) noexcep
         advanceLanes (wavetablePhase, voiceDouble (v.shimmerBase) * toDoubles (drift) * phaseScale);
         storeLanes (s.wavetablePhase, base, wavetablePhase);
 
-        const auto morph = clamp01Lanes (Floats (0.2f) * (Floats (0.5f) * r.shimmerSway.sine + Floats (0.5f)) +
+        const auto morph = clamp01 (Floats (0.2f) * (Floats (0.5f) * r.shimmerSway.sine + Floats (0.5f)) +
                                          Floats (0.58f * c.aether) + Floats (0.18f * c.tone) + Floats (0.12f * c.air) +
                                          Floats (0.1f * slow));
         auto value = readMorphLanes (t, wavetablePhase, morph);
@@ -222,7 +222,7 @@ inline Floats LaneGroupRenderer::renderTextureLayers (int row, Floats e) noexcep
         if (c.shimmerSpreadAmount > 0.0005f)
         {
             const auto d = voiceDouble (v.shimmerSpread);
-            const auto sides = morphBlendLanes (clamp01Lanes (Floats (0.08f * slow) + morph));
+            const auto sides = morphBlendLanes (clamp01 (Floats (0.08f * slow) + morph));
             const auto toCycles = broadcast (1.0 / laneTwoPi);
             const auto below = readBlendLanes (t, sides, (wavetablePhase - d) * toCycles);
             const auto above = readBlendLanes (t, sides, (wavetablePhase + d) * toCycles);
@@ -319,7 +319,7 @@ inline Floats LaneGroupRenderer::renderTextureLayers (int row, Floats e) noexcep
             const auto y = drawBipolarWhere (randomState, boundary, zero);
             morph1 = xsimd::select (
                 boundary,
-                clamp01Lanes (Floats (0.58f * c.aether + 0.16f * c.tone + 0.12f * c.air) + Floats (0.22f) * y), morph1);
+                clamp01 (Floats (0.58f * c.aether + 0.16f * c.tone + 0.12f * c.air) + Floats (0.22f) * y), morph1);
             storeLanes (s.grainStart[0], base, start0);
             storeLanes (s.grainStart[1], base, start1);
             storeLanes (s.grainMorph[0], base, morph0);
@@ -406,7 +406,7 @@ inline Floats LaneGroupRenderer::renderTextureLayers (int row, Floats e) noexcep
     const auto groupB = e * (Floats (0.82f) * harmonic + sub + Floats (0.68f) * flutter) + aura + glow + airTexture;
 
     const auto limiter =
-        limitLanes (0.48f, 1.0f,
+        limit (0.48f, 1.0f,
                     Floats (1.0f) / ((Floats (0.74f) * xsimd::abs (groupA) + Floats (0.62f) * xsimd::abs (groupB)) *
                                          Floats (c.limiterScale) +
                                      Floats (1.0f)));

@@ -1,12 +1,6 @@
 #pragma once
 
-#include <juce_core/juce_core.h>
-
-/** Limits a value to 0..1. */
-inline float clamp01 (float x) noexcept
-{
-    return juce::jlimit (0.0f, 1.0f, x);
-}
+#include "engine/SampleOps.h"
 
 /** Maps a 0..1 control onto -1..1. */
 inline float toBipolar (float x) noexcept

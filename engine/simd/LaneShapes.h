@@ -7,6 +7,7 @@
     kernels include this (see LaneArch.h).
 */
 
+#include "engine/SampleOps.h"
 #include "engine/simd/LaneMath.h"
 #include "engine/simd/VoiceLaneData.h"
 
@@ -127,16 +128,6 @@ inline Floats clampLanes (Floats x, float low, float high) noexcept
     return xsimd::min (xsimd::max (x, Floats (low)), Floats (high));
 }
 
-/** juce::jlimit's order: the upper limit first, then the lower one. */
-inline Floats limitLanes (float low, float high, Floats x) noexcept
-{
-    return xsimd::select (x < Floats (low), Floats (low), xsimd::select (x > Floats (high), Floats (high), x));
-}
-
-inline Floats clamp01Lanes (Floats x) noexcept
-{
-    return limitLanes (0.0f, 1.0f, x);
-}
 
 //==============================================================================
 // Phases

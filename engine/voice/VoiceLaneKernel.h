@@ -55,17 +55,17 @@ inline void LaneGroupRenderer::startRotations() noexcept
 inline void LaneGroupRenderer::runControlTick (int row, Floats env2Value) noexcept
 {
     const auto lfo1 = k.lfo1Value[row], lfo2 = k.lfo2Value[row], lfo3 = k.lfo3Out[row], slow = k.slowLfoOut[row];
-    const auto e3 = clamp01Lanes (voiceFloat (s.env3Smoothed));
+    const auto e3 = clamp01 (voiceFloat (s.env3Smoothed));
 
     // Pitch offset in semitones.
     auto p1 = Floats (0.0f);
 
     if (c.lfo1Pitch)
-        p1 = limitLanes (0.0f, 1.2f, (Floats (0.45f) * e3 + Floats (1.0f)) * Floats (c.lfo1Depth)) * Floats (lfo1) *
+        p1 = limit (0.0f, 1.2f, (Floats (0.45f) * e3 + Floats (1.0f)) * Floats (c.lfo1Depth)) * Floats (lfo1) *
              Floats (0.08f);
 
     const auto p2 = c.lfo2Pitch ? lfo2 * c.lfo2Depth * 0.06f : 0.0f;
-    const auto pitch = limitLanes (-0.055f, 0.055f,
+    const auto pitch = limit (-0.055f, 0.055f,
                                    Floats ((0.007f * c.aether + 0.005f + 0.004f * c.motionSoft) * lfo3) + p1 +
                                        Floats (p2) + Floats ((0.055f * c.motionMod + 0.045f) * slow));
 
@@ -152,13 +152,13 @@ inline void LaneGroupRenderer::runControlTick (int row, Floats env2Value) noexce
         offsets = offsets + Floats (0.08f) * toFloats (sway);
     }
 
-    offsets = limitLanes (-0.55f, 0.85f, offsets);
-    const auto cutoffTarget = limitLanes (20.0f, 20000.0f, (Floats (1.0f) + offsets) * x);
+    offsets = limit (-0.55f, 0.85f, offsets);
+    const auto cutoffTarget = limit (20.0f, 20000.0f, (Floats (1.0f) + offsets) * x);
 
     auto cutoff = voiceFloat (s.cutoff);
     auto resonance = voiceFloat (s.resonance);
-    cutoff = limitLanes (20.0f, 20000.0f, cutoff + (cutoffTarget - cutoff) * Floats (c.cutoffSmoothing));
-    resonance = limitLanes (0.01f, c.rMax,
+    cutoff = limit (20.0f, 20000.0f, cutoff + (cutoffTarget - cutoff) * Floats (c.cutoffSmoothing));
+    resonance = limit (0.01f, c.rMax,
                             resonance + (Floats (k.resonanceTarget[row]) - resonance) * Floats (c.cutoffSmoothing));
     storeLanes (s.cutoff, base, cutoff);
     storeLanes (s.resonance, base, resonance);
@@ -276,7 +276,7 @@ inline void LaneGroupRenderer::renderSample (int row) noexcept
     const auto wobble = renderTextureLayers (row, ampValue);
 
     auto startRamp = voiceFloat (s.startRamp);
-    startRamp = clamp01Lanes (startRamp + Floats (c.startRampStep));
+    startRamp = clamp01 (startRamp + Floats (c.startRampStep));
     storeLanes (s.startRamp, base, startRamp);
 
     const auto textureSum = voiceFloat (s.textureSum);
@@ -308,7 +308,7 @@ inline void LaneGroupRenderer::renderSample (int row) noexcept
     const auto panSway = toFloats (voiceDouble (v.panSeedSin) * broadcast (k.panLfoCos[row]) +
                                    voiceDouble (v.panSeedCos) * broadcast (k.panLfoSin[row]));
     const auto panTarget =
-        limitLanes (-0.86f, 0.86f,
+        limit (-0.86f, 0.86f,
                     Floats (0.18f * c.drift) * panSway +
                         (voiceFloat (v.spreadSeed) + voiceFloat (v.panOffset)) * Floats (0.56f * c.width + 0.16f) +
                         Floats (0.08f) * voiceFloat (s.slowDrift) * Floats (c.slowDriftAmount));
