@@ -50,7 +50,7 @@ inline Floats LaneGroupRenderer::renderTextureLayers (int row, Floats e) noexcep
             const auto wrapped = wrappedLanes (before, wobble);
             r.flutter.unwrap (wrapped, 0.43);
             r.airTexture.unwrap (wrapped, 0.47);
-            r.airDrift.unwrap (wrapped, (double) (0.18f * c.motion + 0.33f));
+            r.airDrift.unwrap (wrapped, r.airDriftRate);
         }
     }
 
@@ -104,8 +104,8 @@ inline Floats LaneGroupRenderer::renderTextureLayers (int row, Floats e) noexcep
         if (anyLaneWrapped (before, auraLfoPhase))
         {
             const auto wrapped = wrappedLanes (before, auraLfoPhase);
-            r.glowSway.unwrap (wrapped, (double) (0.22f * c.internalMotion2 + 0.34f));
-            r.shimmerSway.unwrap (wrapped, (double) (0.45f * c.internalMotion2 + 0.7f));
+            r.glowSway.unwrap (wrapped, r.glowSwayRate);
+            r.shimmerSway.unwrap (wrapped, r.shimmerSwayRate);
             r.seriesStep.unwrap (wrapped, 0.05);
             r.seriesStart.unwrap (wrapped, 0.25);
         }

@@ -29,6 +29,10 @@ struct GroupRotations
     RotatingSine seriesStart; // 0.25 × aura LFO phase + 1.2 × spreadSeed
     RotatingSine airNoise;    // 2.4 × spreadSeed + air-noise phase
     RotatingSine grainWindow; // 2π × grain position
+
+    // The multiples of their phases that the air drift and the two sways turn by: fixed for
+    // the stretch, read again where their phase wraps.
+    double airDriftRate = 0.0, glowSwayRate = 0.0, shimmerSwayRate = 0.0;
 };
 
 class LaneGroupRenderer

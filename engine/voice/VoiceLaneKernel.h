@@ -26,7 +26,7 @@ inline void LaneGroupRenderer::startRotations() noexcept
     r.airTexture.start (toFloats (broadcast (2.1) * seed + broadcast (0.47) * wobblePhase),
                         toFloats (broadcast (0.47) * wobbleStep));
 
-    const auto airDriftRate = (double) (0.18f * c.motion + 0.33f);
+    const auto airDriftRate = r.airDriftRate = (double) (0.18f * c.motion + 0.33f);
     r.airDrift.start (toFloats (broadcast (airDriftRate) * wobblePhase + broadcast (3.1) * seed),
                       toFloats (broadcast (airDriftRate) * wobbleStep));
 
@@ -34,10 +34,10 @@ inline void LaneGroupRenderer::startRotations() noexcept
 
     const auto auraLfoPhase = voiceDouble (s.auraLfoPhase);
     const auto auraStep = voiceDouble (v.auraLfoIncrement);
-    const auto glowRate = (double) (0.22f * c.internalMotion2 + 0.34f);
+    const auto glowRate = r.glowSwayRate = (double) (0.22f * c.internalMotion2 + 0.34f);
     r.glowSway.start (toFloats (broadcast (glowRate) * auraLfoPhase + broadcast (1.7) * seed),
                       toFloats (broadcast (glowRate) * auraStep));
-    const auto shimmerRate = (double) (0.45f * c.internalMotion2 + 0.7f);
+    const auto shimmerRate = r.shimmerSwayRate = (double) (0.45f * c.internalMotion2 + 0.7f);
     r.shimmerSway.start (toFloats (broadcast (shimmerRate) * auraLfoPhase + broadcast (1.5) * seed),
                          toFloats (broadcast (shimmerRate) * auraStep));
     r.seriesStep.start (toFloats (broadcast (0.05) * auraLfoPhase + broadcast (0.73)),
