@@ -379,12 +379,22 @@ inline batch<To, Arch> batch_cast (const batch<From, Arch>& x) noexcept
         });
 }
 
-/** The float lanes rounded to the nearest integer, halves to even (cvtps2dq). */
+/** The float lanes rounded to the nearest integer, halves to even (cvtps2dq). Below 2^22,
+    adding and taking away 1.5 × 2^23 rounds so exactly, without the C library's nearbyint,
+    which saves and restores the floating-point state on every call. */
 template <typename Arch>
 inline batch<std::int32_t, Arch> nearbyint_as_int (const batch<float, Arch>& x) noexcept
 {
-    return batch<std::int32_t, Arch>::fromEachLane ([&] (std::size_t i)
-                                                    { return toInteger<std::int32_t> (std::nearbyint (x.lanes[i])); });
+    return batch<std::int32_t, Arch>::fromEachLane (
+        [&] (std::size_t i)
+        {
+            const auto value = x.lanes[i];
+
+            if (std::fabs (value) < 4194304.0f)
+                return (std::int32_t) ((value + 12582912.0f) - 12582912.0f);
+
+            return toInteger<std::int32_t> (std::nearbyint (value));
+        });
 }
 
 template <typename To, typename From, typename Arch>

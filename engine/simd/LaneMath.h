@@ -164,6 +164,10 @@ inline Doubles laneExp2Double (Doubles a) noexcept
 inline Floats laneExp2Rounded (Floats x) noexcept
 {
     const auto wide = toDoubles (x);
-    return toFloats (laneExp2Double (wide.low), laneExp2Double (wide.high));
+
+    if constexpr (oneDoubleRegister)
+        return toFloats (laneExp2Double (wide.low), Doubles (0.0));
+    else
+        return toFloats (laneExp2Double (wide.low), laneExp2Double (wide.high));
 }
 } // namespace

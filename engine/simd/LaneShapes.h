@@ -70,24 +70,35 @@ inline void storeLanes (double* values, int base, const DoubleLanes& x) noexcept
 //==============================================================================
 // Double lanes: the same operation on both halves
 
+/** The high half's result, or 0 where a register holds one voice and there is none: the
+    compiler then need not prove the work on it unused. */
+template <typename Function>
+inline Doubles alsoHigh (Function&& f) noexcept
+{
+    if constexpr (oneDoubleRegister)
+        return Doubles (0.0);
+    else
+        return f();
+}
+
 inline DoubleLanes operator+ (const DoubleLanes& a, const DoubleLanes& b) noexcept
 {
-    return {a.low + b.low, a.high + b.high};
+    return {a.low + b.low, alsoHigh ([&] { return a.high + b.high; })};
 }
 
 inline DoubleLanes operator- (const DoubleLanes& a, const DoubleLanes& b) noexcept
 {
-    return {a.low - b.low, a.high - b.high};
+    return {a.low - b.low, alsoHigh ([&] { return a.high - b.high; })};
 }
 
 inline DoubleLanes operator* (const DoubleLanes& a, const DoubleLanes& b) noexcept
 {
-    return {a.low * b.low, a.high * b.high};
+    return {a.low * b.low, alsoHigh ([&] { return a.high * b.high; })};
 }
 
 inline DoubleLanes operator/ (const DoubleLanes& a, const DoubleLanes& b) noexcept
 {
-    return {a.low / b.low, a.high / b.high};
+    return {a.low / b.low, alsoHigh ([&] { return a.high / b.high; })};
 }
 
 inline DoubleLanes broadcast (double x) noexcept
@@ -97,7 +108,7 @@ inline DoubleLanes broadcast (double x) noexcept
 
 inline DoubleLanes floorLanes (const DoubleLanes& x) noexcept
 {
-    return {floorOf (x.low), floorOf (x.high)};
+    return {floorOf (x.low), alsoHigh ([&] { return floorOf (x.high); })};
 }
 
 /** Where mask holds, a; elsewhere b. */
@@ -157,7 +168,7 @@ inline Doubles wrapHalf (Doubles phase) noexcept
 inline void advanceLanes (DoubleLanes& phase, const DoubleLanes& increment) noexcept
 {
     phase.low = wrapHalf (phase.low + increment.low);
-    phase.high = wrapHalf (phase.high + increment.high);
+    phase.high = alsoHigh ([&] { return wrapHalf (phase.high + increment.high); });
 }
 
 /** The phase rounded to float, as (float) phase. */
