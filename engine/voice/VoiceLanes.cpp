@@ -138,7 +138,13 @@ void VoiceLanes::setPath (SimdPath newPath) noexcept
     kernels = getLaneKernels (path);
 
     if (kernels == nullptr)
+    {
         path = SimdPath::scalar;
+        kernels = getLaneKernels (path);
+    }
+
+    const auto narrow = path == SimdPath::avx512 ? SimdPath::avx2 : (path == SimdPath::emulated16 ? SimdPath::emulated8 : path);
+    narrowKernels = narrow != path && isSimdPathSupported (narrow) ? getLaneKernels (narrow) : nullptr;
 }
 
 
@@ -147,7 +153,6 @@ void VoiceLanes::render (juce::AudioBuffer<float>& view, const PresetRecord& pat
                          const VoiceRenderConstants& c, VoicePool& pool, GlobalModulators& modulators,
                          NoiseSource& noise, Sparkle& sparkle, OutputStage& output) noexcept
 {
-    jassert (kernels != nullptr);
     auto& st = *storage;
     const auto numSamples = view.getNumSamples();
     const auto sampleRate = pool.sampleRate;
@@ -167,13 +172,23 @@ void VoiceLanes::render (juce::AudioBuffer<float>& view, const PresetRecord& pat
     }
 
     loadStretchConstants (st.stretch, c, snapshot, patch, pool, sampleRate);
+    const auto* stretchKernels = kernels;
     st.stretch.copyMajor = runsCopyMajor (st.stretch, numLanes, kernels->floatLanes);
+
+    if (narrowsFewVoices && narrowKernels != nullptr && numLanes <= narrowKernels->floatLanes &&
+        (!st.stretch.copyMajor || st.stretch.unison <= narrowKernels->floatLanes))
+    {
+        stretchKernels = narrowKernels;
+        st.stretch.copyMajor = runsCopyMajor (st.stretch, numLanes, stretchKernels->floatLanes);
+    }
+
+    lastRenderedLanes = stretchKernels->floatLanes;
 
     for (int lane = 0; lane < numLanes; ++lane)
         loadVoice (st.state, st.voices, lane, pool.voices[(size_t) st.laneVoice[lane]], st.laneVoice[lane], c,
                    st.stretch, snapshot, patch, sampleRate);
 
-    const auto groupLanes = kernels->floatLanes;
+    const auto groupLanes = stretchKernels->floatLanes;
     const auto usedLanes = (numLanes + groupLanes - 1) / groupLanes * groupLanes;
     fillUnusedLanes (st.state, st.voices, st.stretch.copyMajor, numLanes, usedLanes);
 
@@ -324,7 +339,7 @@ void VoiceLanes::render (juce::AudioBuffer<float>& view, const PresetRecord& pat
 
         job.numSamples = rows;
         job.chunkStart = chunkStart;
-        kernels->renderVoices (job);
+        stretchKernels->renderVoices (job);
 
         // The voices' sums in voice order, then the glints and the output stage.
         for (int row = 0; row < rows; ++row)

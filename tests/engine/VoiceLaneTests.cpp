@@ -79,6 +79,9 @@ std::vector<float> renderCase (const LaneCase& c, SimdPath path, bool oneByOne =
     engine.millisecondCounter = &fixedCounter;
     engine.lanes.setPath (path);
 
+    // The layouts of the path's own width, whatever the voice count (narrowing is tested below).
+    engine.lanes.setNarrowsFewVoices (false);
+
     if (oneByOne)
         engine.voiceRendererForTests = &renderVoicesOneByOne;
     engine.prepare ({c.sampleRate, (juce::uint32) testBlock, 2}, patch);
@@ -405,3 +408,81 @@ INSTANTIATE_TEST_SUITE_P (EveryEmulatedWidth, EmulatedLaneRendering,
                           testing::Combine (testing::Values (SimdPath::emulated8, SimdPath::emulated16),
                                             testing::Range ((size_t) 0, laneCases().size())),
                           laneCaseName);
+
+namespace
+{
+struct NarrowCase
+{
+    int notes;
+    bool orvastMode;
+    int copies;
+    int expectedLanes; // on a 16-lane path
+};
+
+/** A held chord for four blocks on one path: the samples, and the register width it took. */
+std::vector<float> renderChord (const NarrowCase& n, SimdPath path, bool narrows, int& lanes)
+{
+    PresetRecord patch;
+    patch.attack = 0.02f;
+    patch.unisonVoices = n.copies;
+    auto controls = defaultControls();
+    controls.orvastMode = n.orvastMode;
+
+    NimbrelEngine engine;
+    engine.millisecondCounter = &fixedCounter;
+    engine.lanes.setPath (path);
+    engine.lanes.setNarrowsFewVoices (narrows);
+    engine.prepare ({testRate, (juce::uint32) testBlock, 2}, patch);
+    engine.reset (patch);
+    engine.startRecord (patch);
+    engine.followMode (controls.orvastMode, patch);
+
+    for (int i = 0; i < n.notes; ++i)
+        engine.noteOn (40 + 3 * i, 0.8f, patch);
+
+    std::vector<float> samples;
+    juce::AudioBuffer<float> buffer (2, testBlock);
+
+    for (int b = 0; b < 4; ++b)
+    {
+        buffer.clear();
+        engine.renderStretch (buffer, 0, testBlock, patch, makeMacroSnapshot (controls, patch));
+        samples.insert (samples.end(), buffer.getReadPointer (0), buffer.getReadPointer (0) + testBlock);
+        samples.insert (samples.end(), buffer.getReadPointer (1), buffer.getReadPointer (1) + testBlock);
+    }
+
+    lanes = engine.lanes.getLastRenderedLanes();
+    return samples;
+}
+} // namespace
+
+/** A 16-lane register costs more than an 8-lane one: where the voices, and in the copy-major
+    layout each voice's copies, fit 8 lanes, the wide path renders the stretch on the 8-lane
+    kernel, sample for sample as that path does; otherwise it keeps its own width. */
+TEST (LaneWidth, FewVoicesOnASixteenLanePathTakeTheEightLaneKernel)
+{
+    const NarrowCase cases[]{
+        {1, false, 2, 8}, {8, false, 2, 8}, {9, false, 2, 16}, {3, true, 8, 8}, {3, true, 16, 16}, {9, true, 16, 16},
+    };
+
+    for (const auto& [wide, narrow] : {std::pair{SimdPath::avx512, SimdPath::avx2},
+                                       std::pair{SimdPath::emulated16, SimdPath::emulated8}})
+    {
+        if (!isSimdPathSupported (wide) || !isSimdPathSupported (narrow))
+            continue;
+
+        for (const auto& n : cases)
+        {
+            SCOPED_TRACE (testing::Message() << getSimdPathName (wide) << ", " << n.notes << " notes, "
+                                             << (n.orvastMode ? "Orvast mode, " : "normal mode, ") << n.copies
+                                             << " copies");
+            int lanes = 0, referenceLanes = 0;
+            const auto rendered = renderChord (n, wide, true, lanes);
+            EXPECT_EQ (lanes, n.expectedLanes);
+
+            const auto reference = renderChord (n, lanes == 8 ? narrow : wide, false, referenceLanes);
+            EXPECT_EQ (referenceLanes, lanes);
+            EXPECT_TRUE (rendered == reference) << "the narrowed render differs from its width's own";
+        }
+    }
+}
