@@ -59,7 +59,7 @@ inline Floats LaneGroupRenderer::renderTextureLayers (int row, Floats e) noexcep
     if (c.flutterNoiseOn)
     {
         flutterNoise = Floats (c.flutterPole) * flutterNoise +
-                       Floats (c.flutterGain) * drawBipolar (randomState) * Floats (c.noiseGain);
+                       Floats (c.flutterGain) * nextXorshiftBipolar (randomState) * Floats (c.noiseGain);
         storeLanes (s.flutterNoise, base, flutterNoise);
     }
 
@@ -73,12 +73,12 @@ inline Floats LaneGroupRenderer::renderTextureLayers (int row, Floats e) noexcep
     auto shimmer = zero, partials = zero, granular = zero, airNoise = zero, airDrift = zero;
 
     if (c.subOn)
-        sub = triangleLanes (voiceDouble (s.subPhase)) * Floats (c.subAmount);
+        sub = triangleShape (voiceDouble (s.subPhase)) * Floats (c.subAmount);
 
     if (c.harmonicOn)
     {
-        const auto tri = triangleLanes (broadcast (2.01) * harmonicPhase + broadcast (1.7));
-        const auto saw = softSawLanes (broadcast (0.503) * harmonicPhase + broadcast (0.9));
+        const auto tri = triangleShape (broadcast (2.01) * harmonicPhase + broadcast (1.7));
+        const auto saw = softSawShape (broadcast (0.503) * harmonicPhase + broadcast (0.9));
         harmonic = (Floats (0.1f) * tri + Floats (0.22f) * saw + Floats (0.62f) * laneSin (asFloats (harmonicPhase))) *
                    Floats (c.harmonicAmount);
     }
@@ -128,13 +128,11 @@ inline Floats LaneGroupRenderer::renderTextureLayers (int row, Floats e) noexcep
         storeLanes (s.auraPhase, base, auraPhase);
 
         const auto a = Floats (c.auraBrightness);
+        const PulseShift auraShift{c.auraShiftSin, c.auraShiftCos};
         const auto shape = [&] (int index, const DoubleLanes& phase, Floats brightness)
         {
-            if (index <= 0)
-                return morphLanes (phase, brightness, c.auraWarmth, c.aether, c.auraShiftSin, c.auraShiftCos);
-
             // The pulse wave (shape 3) is none of the characters' shapes.
-            return shapeLanes (index, phase, brightness, c.auraWarmth, c.aether, 0.0f, 1.0f);
+            return oscillatorShape (index, phase, brightness, c.auraWarmth, c.aether, PulseShift{}, auraShift);
         };
 
         const auto x = shape (auraShape, toDoubles (voiceFloat (v.phaseVariation)) * broadcast (lanePi) + auraPhase,
@@ -193,7 +191,7 @@ inline Floats LaneGroupRenderer::renderTextureLayers (int row, Floats e) noexcep
     if (c.airTextureOn)
     {
         auto state0 = loadLanes (s.airTexture[0], base), state1 = loadLanes (s.airTexture[1], base);
-        const auto x = drawBipolar (randomState) * Floats (c.noiseGain);
+        const auto x = nextXorshiftBipolar (randomState) * Floats (c.noiseGain);
         state0 = state0 + Floats (c.airTextureRates[0]) * (x - state0);
         state1 = state1 + (state0 - state1) * Floats (c.airTextureRates[1]);
         storeLanes (s.airTexture[0], base, state0);
@@ -330,7 +328,7 @@ inline Floats LaneGroupRenderer::renderTextureLayers (int row, Floats e) noexcep
 
         const auto grainA = morphBlendLanes (morph0);
         const auto grainB = morphBlendLanes (morph1);
-        const auto wrapped = [] (const DoubleLanes& p) { return p - floorLanes (p); };
+        const auto wrapped = [] (const DoubleLanes& p) { return p - floorOf (p); };
         const auto one = broadcast (1.0);
         const auto x = position;
         const auto y = wrapped (x + broadcast (0.5));
@@ -368,7 +366,7 @@ inline Floats LaneGroupRenderer::renderTextureLayers (int row, Floats e) noexcep
     if (c.airNoiseOn)
     {
         auto state0 = loadLanes (s.airNoise[0], base), state1 = loadLanes (s.airNoise[1], base);
-        const auto x = drawBipolar (randomState) * Floats (c.noiseGain);
+        const auto x = nextXorshiftBipolar (randomState) * Floats (c.noiseGain);
         state0 = state0 + Floats (c.airNoiseRates[0]) * (x - state0);
         state1 = state1 + Floats (c.airNoiseRates[1]) * (x - state0 - state1);
         storeLanes (s.airNoise[0], base, state0);
@@ -386,7 +384,7 @@ inline Floats LaneGroupRenderer::renderTextureLayers (int row, Floats e) noexcep
     if (c.airDriftOn)
     {
         auto state0 = loadLanes (s.airDrift[0], base), state1 = loadLanes (s.airDrift[1], base);
-        const auto x = drawBipolar (randomState) * Floats (c.noiseGain);
+        const auto x = nextXorshiftBipolar (randomState) * Floats (c.noiseGain);
         state0 = state0 + Floats (c.airDriftRates[0]) * (x - state0);
         state1 =
             state1 + Floats (c.airDriftRates[1]) * (Floats (0.35f * c.air + 0.55f + 0.18f * c.space) * state0 - state1);

@@ -34,9 +34,9 @@ TEST (WaveShapes, ValuesAtChosenPhases)
         { "pulse at 0, width 0.5", pulseShape (0.0, 0.5f), -0.6131790f },
         { "pulse at pi/2, width 0", pulseShape (pi / 2.0, 0.0f), 0.7556515f },
         { "pulse at 1, width 0.3", pulseShape (1.0, 0.3f), 0.6441613f },
-        { "morph at 0, factors 0", morphShape (0.0, 0.0f, 0.0f, 0.0f), -0.2362512f },
-        { "morph at 1", morphShape (1.0, 0.5f, 0.4f, 0.3f), 0.4344705f },
-        { "morph at 4, factors saturated", morphShape (4.0, 1.0f, 1.0f, 1.0f), -0.3223639f },
+        { "morph at 0, factors 0", morphShape (0.0, 0.0f, 0.0f, 0.0f, MorphPulseShift (0.0f)), -0.2362512f },
+        { "morph at 1", morphShape (1.0, 0.5f, 0.4f, 0.3f, MorphPulseShift (0.4f)), 0.4344705f },
+        { "morph at 4, factors saturated", morphShape (4.0, 1.0f, 1.0f, 1.0f, MorphPulseShift (1.0f)), -0.3223639f },
     };
 
     for (const auto& c : cases)

@@ -161,7 +161,7 @@ float renderAuraLayer (SynthVoice& voice, const TextureContext& context) noexcep
     const auto shape = [&] (int index, double phase, float brightness)
     {
         if (index <= 0 && context.auraPulseShift != nullptr)
-            return morphShapeWithShift (phase, brightness, b, s.aether, *context.auraPulseShift);
+            return morphShape (phase, brightness, b, s.aether, *context.auraPulseShift);
 
         return oscillatorShape (index, phase, brightness, b, s.aether);
     };

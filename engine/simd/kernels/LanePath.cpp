@@ -15,15 +15,15 @@ Floats applyMath (LaneMathFunction function, Floats x, Floats y) noexcept
     switch (function)
     {
         case LaneMathFunction::sin:
-            return laneSin (x);
+            return polySin (x);
         case LaneMathFunction::cos:
         {
             Floats s, c;
-            laneSinCos (x, s, c);
+            polySinCos (x, s, c);
             return c;
         }
         case LaneMathFunction::tanh:
-            return laneTanh (x);
+            return fastTanh (x);
         case LaneMathFunction::exp:
             return laneExp (x);
         case LaneMathFunction::tan:
@@ -31,7 +31,7 @@ Floats applyMath (LaneMathFunction function, Floats x, Floats y) noexcept
         case LaneMathFunction::pow:
             return lanePow (x, y);
         case LaneMathFunction::exp2Rounded:
-            return laneExp2Rounded (x);
+            return exp2Rounded (x);
     }
 
     return x;
