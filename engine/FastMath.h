@@ -62,11 +62,10 @@ inline F expSmall (F x) noexcept
     const auto r = (x - nearest * F (0.693359375f)) - nearest * F (-2.12194440e-4f);
     const auto p =
         F (1.0f) +
-        r * (F (1.0f) +
-             r * (F (0.5f) +
-                  r * (F (1.6666665459e-1f) +
-                       r * (F (4.1665795894e-2f) +
-                            r * (F (8.3334519073e-3f) + r * (F (1.3981999507e-3f) + r * F (1.9875691500e-4f)))))));
+        r * (F (1.0f) + r * (F (0.5f) + r * (F (1.6666665459e-1f) +
+                                             r * (F (4.1665795894e-2f) +
+                                                  r * (F (8.3334519073e-3f) +
+                                                       r * (F (1.3981999507e-3f) + r * F (1.9875691500e-4f)))))));
     return p * floatFromBits ((n + I (127)) << 23);
 }
 
@@ -82,10 +81,11 @@ inline F fastTanh (F x) noexcept
     const auto x2 = x * x;
     const auto series = [&]
     {
-        return x + x * x2 *
-                       (F (-3.33332819422e-1f) +
-                        x2 * (F (1.33314422036e-1f) +
-                              x2 * (F (-5.37397155531e-2f) + x2 * (F (2.06390887954e-2f) + x2 * F (-5.70498872745e-3f)))));
+        return x +
+               x * x2 *
+                   (F (-3.33332819422e-1f) +
+                    x2 * (F (1.33314422036e-1f) +
+                          x2 * (F (-5.37397155531e-2f) + x2 * (F (2.06390887954e-2f) + x2 * F (-5.70498872745e-3f)))));
     };
 
     if (all (near))
@@ -111,9 +111,10 @@ inline D exp2Double (D a) noexcept
     const auto k = shifted - shifter;
     const auto x = (a - k) * D (0.6931471805599453094172321214581765680755001343602553);
     const auto t = x * x;
-    const auto p = t * (t * (t * (t * D (0x1.6376972bea4d0p-25) + D (-0x1.bbd41c5d26bf1p-20)) + D (0x1.1566aaf25de2cp-14)) +
-                        D (-0x1.6c16c16bebd93p-9)) +
-                   D (0x1.555555555553ep-3);
+    const auto p =
+        t * (t * (t * (t * D (0x1.6376972bea4d0p-25) + D (-0x1.bbd41c5d26bf1p-20)) + D (0x1.1566aaf25de2cp-14)) +
+             D (-0x1.6c16c16bebd93p-9)) +
+        D (0x1.555555555553ep-3);
     const auto c = x - t * p;
     const auto power = D (1.0) + x + x * c / (D (2.0) - c);
     using Bits = decltype (bitsOf (a));

@@ -142,7 +142,8 @@ inline FloatsOf<Phase> oscillatorShape (int shape, const Phase& phase, FloatsOf<
             const auto half = toFloats (phase * 0.5);
             F halfSin, halfCos;
             polySinCos (half, halfSin, halfCos);
-            return fastTanh (F (0.16f) * triangleShape (phase * 2.0) + F (0.42f) * softSawFromSinCos (halfSin, halfCos) +
+            return fastTanh (F (0.16f) * triangleShape (phase * 2.0) +
+                             F (0.42f) * softSawFromSinCos (halfSin, halfCos) +
                              F (0.52f) * (F (2.0f) * halfSin * halfCos));
         }
     }
