@@ -215,15 +215,15 @@ inline Floats LaneGroupRenderer::renderTextureLayers (int row, Floats e) noexcep
         const auto morph = clamp01 (Floats (0.2f) * (Floats (0.5f) * r.shimmerSway.sine + Floats (0.5f)) +
                                          Floats (0.58f * c.aether) + Floats (0.18f * c.tone) + Floats (0.12f * c.air) +
                                          Floats (0.1f * slow));
-        auto value = readMorphLanes (t, wavetablePhase, morph);
+        auto value = readMorph (t, wavetablePhase, morph);
 
         if (c.shimmerSpreadAmount > 0.0005f)
         {
             const auto d = voiceDouble (v.shimmerSpread);
-            const auto sides = morphBlendLanes (clamp01 (Floats (0.08f * slow) + morph));
+            const auto sides = morphBlend (clamp01 (Floats (0.08f * slow) + morph));
             const auto toCycles = broadcast (1.0 / laneTwoPi);
-            const auto below = readBlendLanes (t, sides, (wavetablePhase - d) * toCycles);
-            const auto above = readBlendLanes (t, sides, (wavetablePhase + d) * toCycles);
+            const auto below = readMorphBlend (t, sides, (wavetablePhase - d) * toCycles);
+            const auto above = readMorphBlend (t, sides, (wavetablePhase + d) * toCycles);
             value = value + ((below + above + value) / Floats (3.0f) - value) * Floats (c.shimmerSpreadAmount);
         }
 
@@ -326,8 +326,8 @@ inline Floats LaneGroupRenderer::renderTextureLayers (int row, Floats e) noexcep
 
         storeLanes (s.grainPosition, base, position);
 
-        const auto grainA = morphBlendLanes (morph0);
-        const auto grainB = morphBlendLanes (morph1);
+        const auto grainA = morphBlend (morph0);
+        const auto grainB = morphBlend (morph1);
         const auto wrapped = [] (const DoubleLanes& p) { return p - floorOf (p); };
         const auto one = broadcast (1.0);
         const auto x = position;
@@ -343,18 +343,18 @@ inline Floats LaneGroupRenderer::renderTextureLayers (int row, Floats e) noexcep
         const auto windowA = Floats (0.5f) - cosine;
         const auto windowB = Floats (0.5f) + cosine;
 
-        auto g = (readBlendLanes (t, grainB, posB, Cycles::withinOne) * windowB +
-                  readBlendLanes (t, grainA, posA, Cycles::withinOne) * windowA) *
+        auto g = (readMorphBlend (t, grainB, posB, Cycles::withinOne) * windowB +
+                  readMorphBlend (t, grainA, posA, Cycles::withinOne) * windowA) *
                  Floats (0.92f);
 
         if (c.granularCloud > 0.0005f)
         {
             const auto d = broadcast ((double) c.grainCloudOffset);
-            const auto plus = (readBlendLanes (t, grainA, wrapped (posA + d + one), Cycles::withinOne) * windowA +
-                               readBlendLanes (t, grainB, wrapped (posB + d + one), Cycles::withinOne) * windowB) *
+            const auto plus = (readMorphBlend (t, grainA, wrapped (posA + d + one), Cycles::withinOne) * windowA +
+                               readMorphBlend (t, grainB, wrapped (posB + d + one), Cycles::withinOne) * windowB) *
                               Floats (0.92f);
-            const auto minus = (readBlendLanes (t, grainA, wrapped (posA - d + one), Cycles::withinOne) * windowA +
-                                readBlendLanes (t, grainB, wrapped (posB - d + one), Cycles::withinOne) * windowB) *
+            const auto minus = (readMorphBlend (t, grainA, wrapped (posA - d + one), Cycles::withinOne) * windowA +
+                                readMorphBlend (t, grainB, wrapped (posB - d + one), Cycles::withinOne) * windowB) *
                                Floats (0.92f);
             g = g + ((minus + g + plus) / Floats (3.0f) - g) * Floats (c.granularCloud);
         }

@@ -33,6 +33,8 @@ enum class LanePiece
     triangle,
     pulse,           // of width x[i]
     oscillatorShape, // shape `shape` of brightness x[i]
+    morphRead,       // out[i] = the tables' read at doubles[i] cycles (any), morph x[i]
+    morphPhaseRead,  // the same at a phase doubles[i] from 0 to 2π
 };
 
 /** The arrays and factors of one evaluation of a piece: count values in each array the piece
@@ -50,6 +52,7 @@ struct LanePieceJob
     int shape = 0;
     float b = 0.0f, c = 0.0f; // warmth and edge
     float pulseShiftSin = 0.0f, pulseShiftCos = 1.0f, morphShiftSin = 0.0f, morphShiftCos = 1.0f;
+    const LaneWavetables* tables = nullptr; // the morph reads'
 };
 
 struct LaneKernels

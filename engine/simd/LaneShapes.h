@@ -10,6 +10,7 @@
 
 #include "engine/SampleOps.h"
 #include "engine/noise/Xorshift.h"
+#include "engine/oscillators/MorphTableReads.h"
 #include "engine/oscillators/WaveShapes.h"
 #include "engine/simd/LaneMath.h"
 #include "engine/simd/VoiceLaneData.h"
@@ -123,54 +124,10 @@ inline Floats drawBipolarWhere (Uints& state, FloatMask when, Floats current) no
 //==============================================================================
 // The morph tables
 
-struct MorphBlendLanes
-{
-    Ints lower; // the first entry of the lower table
-    Floats amount;
-};
-
-/** makeMorphBlend: the two neighbouring tables of a morph position, limited to 0..1. */
-inline MorphBlendLanes morphBlendLanes (Floats morph) noexcept
-{
-    const auto m = clampLanes (morph, 0.0f, 1.0f) * Floats (3.0f);
-    const auto k = xsimd::min (xsimd::max (xsimd::batch_cast<std::int32_t> (floorOf (m)), Ints (0)), Ints (3));
-    return {k * Ints (laneWavetableSize), m - xsimd::batch_cast<float> (k)};
-}
-
-/** lookupMorphBlendAtCycles: a linear read of both tables at a position in cycles. */
-/** A position already within one cycle (0 up to 1) needs no floor of its own. */
-enum class Cycles
-{
-    any,
-    withinOne
-};
-
-inline Floats readBlendLanes (const LaneWavetables& tables, const MorphBlendLanes& blend, const DoubleLanes& cycles,
-                              Cycles range = Cycles::any) noexcept
-{
-    const auto fractionOfCycle = range == Cycles::withinOne ? cycles : cycles - floorOf (cycles);
-    const auto x = fractionOfCycle * broadcast ((double) laneWavetableSize);
-
-    // The entry below x, kept to the last entry (as the scalar read limits its index), and
-    // the fraction beyond it.
-    const Doubles last ((double) (laneWavetableSize - 1));
-    const auto low = xsimd::min (floorOf (x.low), last), high = xsimd::min (floorOf (x.high), last);
-    const auto index = toInts (low, high);
-    const auto fraction = toFloats (x.low - low, x.high - high);
-
-    Floats lowerValue, lowerStep, upperValue, upperStep;
-    loadQuads (tables.quads, blend.lower + index, lowerValue, lowerStep, upperValue, upperStep);
-    const auto u = lowerValue + lowerStep * fraction;
-    const auto v = upperValue + upperStep * fraction;
-    return u + (v - u) * blend.amount;
-}
-
-/** lookupMorphWavetable at a phase in radians. */
+/** readMorph's register form, under the name the engine layers' steps call it by. */
 inline Floats readMorphLanes (const LaneWavetables& tables, const DoubleLanes& phase, Floats morph) noexcept
 {
-    // Phases lie in 0..2π, so the position is within one cycle: at most a rounding to 1,
-    // which reads the last entry's end, the first entry.
-    return readBlendLanes (tables, morphBlendLanes (morph), phase * cyclesPerRadian, Cycles::withinOne);
+    return readMorph (tables, phase, morph);
 }
 
 //==============================================================================

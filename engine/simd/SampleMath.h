@@ -87,6 +87,17 @@ inline double doubleFromBits (std::int64_t bits) noexcept
     return value;
 }
 
+/** Towards zero; x must fit. */
+inline std::int32_t truncated (float x) noexcept
+{
+    return (std::int32_t) x;
+}
+
+inline std::int32_t truncated (double x) noexcept
+{
+    return (std::int32_t) x;
+}
+
 inline float absOf (float x) noexcept
 {
     return std::fabs (x);
@@ -100,6 +111,21 @@ inline float minOf (float a, float b) noexcept
 }
 
 inline float maxOf (float a, float b) noexcept
+{
+    return a > b ? a : b;
+}
+
+inline double minOf (double a, double b) noexcept
+{
+    return a < b ? a : b;
+}
+
+inline std::int32_t minOf (std::int32_t a, std::int32_t b) noexcept
+{
+    return a < b ? a : b;
+}
+
+inline std::int32_t maxOf (std::int32_t a, std::int32_t b) noexcept
 {
     return a > b ? a : b;
 }
@@ -159,6 +185,11 @@ inline Floats toFloats (Uints x) noexcept
     return xsimd::batch_cast<float> (xsimd::bitwise_cast<Ints> (x));
 }
 
+inline Ints truncated (Floats x) noexcept
+{
+    return xsimd::batch_cast<std::int32_t> (x);
+}
+
 inline Floats floatFromBits (Ints bits) noexcept
 {
     return xsimd::bitwise_cast<Floats> (bits);
@@ -185,6 +216,21 @@ inline Floats minOf (Floats a, Floats b) noexcept
 }
 
 inline Floats maxOf (Floats a, Floats b) noexcept
+{
+    return xsimd::max (a, b);
+}
+
+inline Doubles minOf (Doubles a, Doubles b) noexcept
+{
+    return xsimd::min (a, b);
+}
+
+inline Ints minOf (Ints a, Ints b) noexcept
+{
+    return xsimd::min (a, b);
+}
+
+inline Ints maxOf (Ints a, Ints b) noexcept
 {
     return xsimd::max (a, b);
 }
@@ -248,11 +294,21 @@ inline DoubleLanes eachHalf (const DoubleLanes& x, Function&& f) noexcept
 {
     return {f (x.low), f (x.high)};
 }
+
+/** Both halves towards zero, in lane order; every value must fit. */
+inline Ints truncated (const DoubleLanes& x) noexcept
+{
+    return toInts (x.low, x.high);
+}
 #endif
 
 /** The float type beside a phase or state type: float for double, Floats for double lanes. */
 template <typename T>
 using FloatsOf = decltype (toFloats (std::declval<const T&>()));
+
+/** The 32-bit integer type beside a float type. */
+template <typename F>
+using IntsOf = decltype (nearestInt (std::declval<F>()));
 
 /** A parameter that takes its type from another, so that an argument converts to it. */
 template <typename T>

@@ -3,6 +3,7 @@
 #include "engine/FastMath.h"
 #include "engine/Phase.h"
 #include "engine/noise/Xorshift.h"
+#include "engine/oscillators/MorphWavetables.h"
 #include "engine/oscillators/WaveShapes.h"
 #include "engine/simd/LaneKernels.h"
 
@@ -221,6 +222,37 @@ const std::vector<PieceCase>& pieceCases()
         shapeCase ("triangleShape", 2, 0.7f, 0.2f),
         shapeCase ("pulseShape", 3, 0.25f, 0.9f),
         shapeCase ("blend", 4, 0.5f, 0.5f),
+        {"morphRead",
+         {LanePiece::morphRead},
+         [] (Inputs& in)
+         {
+             // Positions of several cycles either side of 0, morphs beyond both ends, and the
+             // tables' own positions (entries, tables hit exactly).
+             in.doubles = spread (-3.0, 3.0, 1 << 16);
+             in.x = scattered (-0.3f, 1.3f, in.doubles.size());
+
+             for (int k = 0; k <= 3; ++k)
+                 for (int entry = 0; entry <= 256; entry += 8)
+                 {
+                     in.doubles.push_back (entry / 256.0);
+                     in.x.push_back ((float) k / 3.0f);
+                 }
+         },
+         [] (const Inputs& in, size_t i, Outputs& out)
+         { out.out[i] = readMorphBlend (getLaneWavetables(), morphBlend (in.x[i]), in.doubles[i]); },
+         nullptr,
+         0.0},
+        {"morphPhaseRead",
+         {LanePiece::morphPhaseRead},
+         [] (Inputs& in)
+         {
+             in.doubles = spread (0.0, twoPi - 1.0e-12, 1 << 16);
+             in.x = scattered (0.0f, 1.0f, in.doubles.size());
+         },
+         [] (const Inputs& in, size_t i, Outputs& out)
+         { out.out[i] = readMorph (getLaneWavetables(), in.doubles[i], in.x[i]); },
+         [] (const Inputs& in, size_t i) { return (double) lookupMorphWavetable (in.doubles[i], in.x[i]); },
+         2.0e-6},
     };
     return cases;
 }
@@ -263,6 +295,7 @@ TEST_P (SharedPiece, EveryWidthGivesTheFloatInstantiationToTheBit)
     job.states = lanes.states.empty() ? nullptr : lanes.states.data();
     job.out = lanes.out.data();
     job.doubleOut = lanes.doubleOut.data();
+    job.tables = &getLaneWavetables();
     getLaneKernels (path)->evaluatePiece (job);
 
     auto differing = 0;

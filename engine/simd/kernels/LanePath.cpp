@@ -112,6 +112,12 @@ void evaluatePieceOf (const LanePieceJob& job) noexcept
                             oscillatorShape (job.shape, phase, a, job.b, job.c, {job.pulseShiftSin, job.pulseShiftCos},
                                              {job.morphShiftSin, job.morphShiftCos}));
                 break;
+            case LanePiece::morphRead:
+                storeLanes (out, 0, readMorphBlend (*job.tables, morphBlend (a), phase));
+                break;
+            case LanePiece::morphPhaseRead:
+                storeLanes (out, 0, readMorph (*job.tables, phase, a));
+                break;
         }
 
         for (int i = 0; i < laneCount && start + i < job.count; ++i)
