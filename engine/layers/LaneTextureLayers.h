@@ -22,7 +22,7 @@ inline Floats LaneGroupRenderer::renderTextureLayers (int row, Floats e) noexcep
     if (c.subOn)
     {
         auto phase = voiceDouble (s.subPhase);
-        advanceLanes (phase, voiceDouble (v.subIncrement));
+        advancePhase (phase, voiceDouble (v.subIncrement));
         storeLanes (s.subPhase, base, phase);
     }
 
@@ -30,7 +30,7 @@ inline Floats LaneGroupRenderer::renderTextureLayers (int row, Floats e) noexcep
 
     if (c.harmonicOn)
     {
-        advanceLanes (harmonicPhase, voiceDouble (v.harmonicBase) * broadcast ((double) (0.006f * slow + 1.0f)));
+        advancePhase (harmonicPhase, voiceDouble (v.harmonicBase) * broadcast ((double) (0.006f * slow + 1.0f)));
         storeLanes (s.harmonicPhase, base, harmonicPhase);
     }
 
@@ -38,7 +38,7 @@ inline Floats LaneGroupRenderer::renderTextureLayers (int row, Floats e) noexcep
     {
         auto wobble = voiceDouble (s.wobblePhase);
         const auto before = wobble;
-        advanceLanes (wobble, voiceDouble (v.wobbleIncrement));
+        advancePhase (wobble, voiceDouble (v.wobbleIncrement));
         storeLanes (s.wobblePhase, base, wobble);
         r.wobble.advance();
         r.flutter.advance();
@@ -79,7 +79,7 @@ inline Floats LaneGroupRenderer::renderTextureLayers (int row, Floats e) noexcep
     {
         const auto tri = triangleShape (broadcast (2.01) * harmonicPhase + broadcast (1.7));
         const auto saw = softSawShape (broadcast (0.503) * harmonicPhase + broadcast (0.9));
-        harmonic = (Floats (0.1f) * tri + Floats (0.22f) * saw + Floats (0.62f) * laneSin (asFloats (harmonicPhase))) *
+        harmonic = (Floats (0.1f) * tri + Floats (0.22f) * saw + Floats (0.62f) * polySin (asFloats (harmonicPhase))) *
                    Floats (c.harmonicAmount);
     }
 
@@ -92,7 +92,7 @@ inline Floats LaneGroupRenderer::renderTextureLayers (int row, Floats e) noexcep
     {
         const auto on = voiceFloat (v.auraOn) != zero;
         const auto before = auraLfoPhase;
-        advanceLanes (auraLfoPhase, voiceDouble (v.auraLfoIncrement));
+        advancePhase (auraLfoPhase, voiceDouble (v.auraLfoIncrement));
         storeLanes (s.auraLfoPhase, base, auraLfoPhase);
 
         // The slow sines on the aura LFO phase step with it (by nothing where the aura is off).
@@ -112,7 +112,7 @@ inline Floats LaneGroupRenderer::renderTextureLayers (int row, Floats e) noexcep
 
         // This sine moves the aura's two frequencies, so it is taken afresh every sample.
         const auto f =
-            Floats (0.5f) * laneSin (toFloats (broadcast (0.9) * toDoubles (slowDrift) + auraLfoPhase)) + Floats (0.5f);
+            Floats (0.5f) * polySin (toFloats (broadcast (0.9) * toDoubles (slowDrift) + auraLfoPhase)) + Floats (0.5f);
         const auto m = (Floats (0.22f) * f + Floats (0.1f) + Floats (0.08f * c.drift) + Floats (0.12f * slow)) *
                        Floats (c.auraMorph);
 
@@ -122,8 +122,8 @@ inline Floats LaneGroupRenderer::renderTextureLayers (int row, Floats e) noexcep
         const auto coreRatio = Floats (character.coreBase) + Floats (character.coreSlope) * m;
 
         auto corePhase = voiceDouble (s.corePhase), auraPhase = voiceDouble (s.auraPhase);
-        advanceLanes (corePhase, selectLanes (on, toDoubles (coreRatio) * frequency * phaseScale, broadcast (0.0)));
-        advanceLanes (auraPhase, selectLanes (on, toDoubles (auraRatio) * frequency * phaseScale, broadcast (0.0)));
+        advancePhase (corePhase, selectLanes (on, toDoubles (coreRatio) * frequency * phaseScale, broadcast (0.0)));
+        advancePhase (auraPhase, selectLanes (on, toDoubles (auraRatio) * frequency * phaseScale, broadcast (0.0)));
         storeLanes (s.corePhase, base, corePhase);
         storeLanes (s.auraPhase, base, auraPhase);
 
@@ -149,7 +149,7 @@ inline Floats LaneGroupRenderer::renderTextureLayers (int row, Floats e) noexcep
     {
         r.glowPartial.advance();
         auto glowPhase = voiceDouble (s.glowPhase);
-        advanceLanes (glowPhase, voiceDouble (v.glowIncrement));
+        advancePhase (glowPhase, voiceDouble (v.glowIncrement));
         storeLanes (s.glowPhase, base, glowPhase);
 
         const auto m = limit (
@@ -209,7 +209,7 @@ inline Floats LaneGroupRenderer::renderTextureLayers (int row, Floats e) noexcep
         auto wavetablePhase = voiceDouble (s.wavetablePhase);
         const auto drift =
             Floats (0.012f) * slowDrift * Floats (c.slowDriftAmount) + Floats (0.02f * slow) + Floats (1.0f);
-        advanceLanes (wavetablePhase, voiceDouble (v.shimmerBase) * toDoubles (drift) * phaseScale);
+        advancePhase (wavetablePhase, voiceDouble (v.shimmerBase) * toDoubles (drift) * phaseScale);
         storeLanes (s.wavetablePhase, base, wavetablePhase);
 
         const auto morph = clamp01 (Floats (0.2f) * (Floats (0.5f) * r.shimmerSway.sine + Floats (0.5f)) +
@@ -235,7 +235,7 @@ inline Floats LaneGroupRenderer::renderTextureLayers (int row, Floats e) noexcep
         auto partialPhase = voiceDouble (s.partialPhase);
         const auto drift =
             Floats (0.012f) * slowDrift * Floats (c.slowDriftAmount) + Floats (0.018f * slow) + Floats (1.0f);
-        advanceLanes (partialPhase, voiceDouble (v.partialBase) * toDoubles (drift) * phaseScale);
+        advancePhase (partialPhase, voiceDouble (v.partialBase) * toDoubles (drift) * phaseScale);
         storeLanes (s.partialPhase, base, partialPhase);
 
         // sin (k θ + b) for the partials and sin (k θ' + b') for their sway. The partials turn
@@ -243,7 +243,7 @@ inline Floats LaneGroupRenderer::renderTextureLayers (int row, Floats e) noexcep
         // three-term recurrence loses it where θ nears 0 or π); the sway's step lies between
         // 0.73 and 1.04, where the three-term recurrence is well conditioned.
         Floats stepSin, stepCos;
-        laneSinCos (toFloats (partialPhase + broadcast (0.04 * (double) slow)), stepSin, stepCos);
+        polySinCos (toFloats (partialPhase + broadcast (0.04 * (double) slow)), stepSin, stepCos);
         const auto offsetSin = voiceFloat (v.offsetSinFloat), offsetCos = voiceFloat (v.offsetCosFloat);
         const auto turnSin = Floats ((float) k.partialOffsetSin[row]),
                    turnCos = Floats ((float) k.partialOffsetCos[row]);
@@ -282,14 +282,14 @@ inline Floats LaneGroupRenderer::renderTextureLayers (int row, Floats e) noexcep
             const auto phase = asFloats (partialPhase);
             const auto o = Floats (0.12f) * slowDrift * Floats (c.slowDriftAmount) + Floats (0.18f * slow);
             Floats ps, pc, os, oc;
-            laneSinCos (phase, ps, pc);
+            polySinCos (phase, ps, pc);
             smallSinCos (o, os, oc);
-            const auto a = laneTanh ((Floats (0.14f) * (ps * oc + pc * os) + sum) * Floats (1.08f));
-            const auto b = laneTanh ((Floats (0.14f) * (ps * oc - pc * os) + sum) * Floats (1.08f));
+            const auto a = fastTanh ((Floats (0.14f) * (ps * oc + pc * os) + sum) * Floats (1.08f));
+            const auto b = fastTanh ((Floats (0.14f) * (ps * oc - pc * os) + sum) * Floats (1.08f));
             sum = sum + ((a + sum + b) / Floats (3.0f) - sum) * Floats (c.partialChorus);
         }
 
-        partials = laneTanh (Floats (1.1f) * sum) * Floats (c.partialLevel) * Floats (c.partialGain) *
+        partials = fastTanh (Floats (1.1f) * sum) * Floats (c.partialLevel) * Floats (c.partialGain) *
                    (Floats (0.34f * c.env3Amount + 0.42f) * env3Follower + Floats (0.2f)) * Floats (0.22f);
     }
 
@@ -373,7 +373,7 @@ inline Floats LaneGroupRenderer::renderTextureLayers (int row, Floats e) noexcep
         storeLanes (s.airNoise[1], base, state1);
 
         auto phase = voiceDouble (s.airNoisePhase);
-        advanceLanes (phase, broadcast (k.airNoiseStep[row]));
+        advancePhase (phase, broadcast (k.airNoiseStep[row]));
         storeLanes (s.airNoisePhase, base, phase);
         r.airNoise.advanceBy (k.airNoiseStepSin[row], k.airNoiseStepCos[row]);
 

@@ -18,6 +18,7 @@
 #include <cmath>
 #include <cstdint>
 #include <cstring>
+#include <type_traits>
 #include <utility>
 
 #if defined(NIMBREL_LANE_PATH)
@@ -27,14 +28,13 @@
 namespace
 {
 //==============================================================================
-// Plain floats and doubles
+// Plain floats and doubles (and, for the conversions and limits, integers)
 
-inline float floorOf (float x) noexcept
-{
-    return std::floor (x);
-}
+template <typename T, typename Result = T>
+using IfScalar = std::enable_if_t<std::is_arithmetic_v<T>, Result>;
 
-inline double floorOf (double x) noexcept
+template <typename T>
+inline IfScalar<T> floorOf (T x) noexcept
 {
     return std::floor (x);
 }
@@ -46,17 +46,15 @@ inline std::int32_t nearestInt (float x) noexcept
     return (std::int32_t) ((x + 12582912.0f) - 12582912.0f);
 }
 
-inline float toFloats (std::int32_t x) noexcept
+/** Towards zero; x must fit. */
+template <typename T>
+inline IfScalar<T, std::int32_t> truncated (T x) noexcept
 {
-    return (float) x;
+    return (std::int32_t) x;
 }
 
-inline float toFloats (std::uint32_t x) noexcept
-{
-    return (float) x;
-}
-
-inline float toFloats (double x) noexcept
+template <typename T>
+inline IfScalar<T, float> toFloats (T x) noexcept
 {
     return (float) x;
 }
@@ -87,17 +85,6 @@ inline double doubleFromBits (std::int64_t bits) noexcept
     return value;
 }
 
-/** Towards zero; x must fit. */
-inline std::int32_t truncated (float x) noexcept
-{
-    return (std::int32_t) x;
-}
-
-inline std::int32_t truncated (double x) noexcept
-{
-    return (std::int32_t) x;
-}
-
 inline float absOf (float x) noexcept
 {
     return std::fabs (x);
@@ -105,27 +92,14 @@ inline float absOf (float x) noexcept
 
 /** As the vector instructions: the first argument where it is the smaller (larger), else the
     second (so the second where either is NaN). */
-inline float minOf (float a, float b) noexcept
+template <typename T>
+inline IfScalar<T> minOf (T a, T b) noexcept
 {
     return a < b ? a : b;
 }
 
-inline float maxOf (float a, float b) noexcept
-{
-    return a > b ? a : b;
-}
-
-inline double minOf (double a, double b) noexcept
-{
-    return a < b ? a : b;
-}
-
-inline std::int32_t minOf (std::int32_t a, std::int32_t b) noexcept
-{
-    return a < b ? a : b;
-}
-
-inline std::int32_t maxOf (std::int32_t a, std::int32_t b) noexcept
+template <typename T>
+inline IfScalar<T> maxOf (T a, T b) noexcept
 {
     return a > b ? a : b;
 }
@@ -210,27 +184,14 @@ inline Floats absOf (Floats x) noexcept
     return xsimd::abs (x);
 }
 
-inline Floats minOf (Floats a, Floats b) noexcept
+template <typename T>
+inline xsimd::batch<T, LaneArch> minOf (const xsimd::batch<T, LaneArch>& a, const xsimd::batch<T, LaneArch>& b) noexcept
 {
     return xsimd::min (a, b);
 }
 
-inline Floats maxOf (Floats a, Floats b) noexcept
-{
-    return xsimd::max (a, b);
-}
-
-inline Doubles minOf (Doubles a, Doubles b) noexcept
-{
-    return xsimd::min (a, b);
-}
-
-inline Ints minOf (Ints a, Ints b) noexcept
-{
-    return xsimd::min (a, b);
-}
-
-inline Ints maxOf (Ints a, Ints b) noexcept
+template <typename T>
+inline xsimd::batch<T, LaneArch> maxOf (const xsimd::batch<T, LaneArch>& a, const xsimd::batch<T, LaneArch>& b) noexcept
 {
     return xsimd::max (a, b);
 }
