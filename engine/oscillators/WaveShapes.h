@@ -14,13 +14,15 @@
 #include <algorithm>
 #include <cmath>
 
+constexpr float piFloat = 3.14159265358979f;
+
 /** The sine and cosine of a pulse's shift, π × its width: worked out once while the width
     holds, the shifted sine then follows from the angle-sum identity. */
 struct PulseShift
 {
     static PulseShift ofWidth (float width) noexcept
     {
-        const auto angle = 3.14159265358979f * width;
+        const auto angle = piFloat * width;
         return {std::sin (angle), std::cos (angle)};
     }
 
@@ -91,7 +93,7 @@ inline FloatsOf<Phase> pulseShape (const Phase& phase, FloatsOf<Phase> width) no
 {
     using F = FloatsOf<Phase>;
     const auto t = toFloats (phase);
-    return fastTanh ((polySin (t) - F (0.42f) * polySin (t + F (3.14159265358979f) * width)) * F (1.7f));
+    return fastTanh ((polySin (t) - F (0.42f) * polySin (t + F (piFloat) * width)) * F (1.7f));
 }
 
 /** The blend behind "Morph": sine, triangle, soft saw and pulse weighted by the brightness,
