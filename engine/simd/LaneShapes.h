@@ -1,11 +1,11 @@
 #pragma once
 
 /*  The lane forms of the small pieces the voice path is built from: loads and stores, masks
-    over double lanes, the xorshift draw where a mask holds, the morph tables, slow sines
-    stepped by rotation and the state-variable filter. The phases, the generator and the soft
-    waves themselves are the templates of engine/Phase.h, engine/noise/Xorshift.h and
-    engine/oscillators/WaveShapes.h on the kernel's types. Only the lane kernels include this
-    (see LaneArch.h).
+    over double lanes, the xorshift draw where a mask holds, slow sines stepped by rotation and
+    the state-variable filter. The phases, the generator, the soft waves and the morph tables'
+    reads themselves are the templates of engine/Phase.h, engine/noise/Xorshift.h,
+    engine/oscillators/WaveShapes.h and engine/oscillators/MorphTableReads.h on the kernel's
+    types. Only the lane kernels include this (see LaneArch.h).
 */
 
 #include "engine/SampleOps.h"
