@@ -1,104 +1,131 @@
 #pragma once
 
-#include <cmath>
-#include <cstdint>
-#include <cstring>
-
-/** Hyperbolic tangent for the per-sample path, within about 2e-7 of std::tanh everywhere.
-
-    The C library's tanhf goes through expm1f, which is several times slower than expf;
-    the audio path calls tanh a few dozen times per voice and sample. Small arguments use
-    the Taylor series (exact to a unit in the last place below 1/16), larger ones
-    1 − 2 / (e^{2|x|} + 1), whose absolute error stays near one float step of 1.
+/*  The engine's own sine, tanh and powers of two, each one template on its sample type: a
+    float (a double for exp2Double) or, inside a lane kernel, a register of them (see
+    engine/simd/SampleMath.h). Each keeps its operations in one order, unfused, so that every
+    SIMD width and the plain float give the same bits: what steps a phase (exp2Double,
+    exp2Rounded) or sets a frequency (polySinCos) must, since a step one unit apart moves that
+    phase's edges by a sample seconds later. The tests check every function against std:: over
+    the input range given here.
 */
-inline float fastTanh (float x) noexcept
+
+#include "engine/simd/SampleMath.h"
+
+namespace
 {
-    const auto ax = std::abs (x);
-
-    if (ax < 0.0625f)
-    {
-        const auto x2 = x * x;
-        return x * (1.0f + x2 * (-1.0f / 3.0f + x2 * (2.0f / 15.0f + x2 * (-17.0f / 315.0f))));
-    }
-
-    if (! (ax < 9.0f))
-        return ax != ax ? x : std::copysign (1.0f, x); // NaN passes; beyond 9 tanh is 1 in float
-
-    const auto t = 1.0f - 2.0f / (std::exp (2.0f * ax) + 1.0f);
-    return std::copysign (t, x);
-}
-
-/** 2^x in double for |x| up to 16, as every SIMD width computes it (LaneMath.h's
-    laneExp2Double is the same arithmetic, operation for operation, unfused): x is split into
-    an integer k, rounded by adding and taking away 1.5 × 2^52, and a remainder whose power
-    comes from a polynomial and a rational finish; 2^k goes straight into the exponent. */
-inline double exp2Double (double a) noexcept
+/** sin and cos of an angle in radians, |x| up to 100 (phases, their small multiples and
+    offsets), within 2e-7. The library's sine also serves any angle at all, with tests and
+    branches per call that the engine's angles never need: here the angle is reduced by
+    multiples of π/2 in three parts (the first two exact in float for this range) and both
+    polynomials are taken on the reduced angle. */
+template <typename F>
+inline void polySinCos (F x, F& sine, F& cosine) noexcept
 {
-    constexpr double shifter = 6755399441055744.0;
-    const auto shifted = a + shifter;
-    const auto k = shifted - shifter;
-    const auto x = (a - k) * 0.6931471805599453094172321214581765680755001343602553;
-    const auto t = x * x;
-    const auto coefficient = [] (std::uint64_t bits)
-    {
-        double value;
-        std::memcpy (&value, &bits, sizeof value);
-        return value;
-    };
-    const auto p = t * (t * (t * (t * coefficient (0x3e66376972bea4d0ull) + coefficient (0xbebbbd41c5d26bf1ull)) +
-                             coefficient (0x3f11566aaf25de2cull)) +
-                        coefficient (0xbf66c16c16bebd93ull)) +
-                   coefficient (0x3fc555555555553eull);
-    const auto c = x - t * p;
-    const auto power = 1.0 + x + x * c / (2.0 - c);
-
-    std::uint64_t shiftedBits, shifterBits;
-    std::memcpy (&shiftedBits, &shifted, sizeof shifted);
-    std::memcpy (&shifterBits, &shifter, sizeof shifter);
-    const auto exponentBits = (shiftedBits - shifterBits + 1023u) << 52;
-    double scale;
-    std::memcpy (&scale, &exponentBits, sizeof scale);
-    return power * scale;
-}
-
-/** 2^x rounded to float from exp2Double, for |x| up to 16: what steps a phase. The C library's
-    exp2f rounds a few values the other way, and a step one unit apart on one path moves that
-    phase's edges (a pulse's flip, a ramp's wrap) by a sample seconds later; every width takes
-    this one. */
-inline float exp2Rounded (float x) noexcept
-{
-    return (float) exp2Double ((double) x);
-}
-
-/** sin and cos of |x| up to 100 radians, within 2e-7, as every SIMD width computes them
-    (LaneMath.h's laneSinCos is the same arithmetic, operation for operation): the angle
-    reduced by multiples of π/2 in three parts, both polynomials on the reduced angle. For a
-    sine that sets a phase step, where every width must take the same value. */
-inline void polySinCos (float x, float& sine, float& cosine) noexcept
-{
-    // Rounded to the nearest, ties to even, as the lanes' conversion does: adding and taking
-    // away 1.5 × 2^23 is exact for this range and needs no call to the C library's nearbyint.
-    const auto scaled = x * 0.63661977236758134f; // 2 / π
-    const auto q = (int) ((scaled + 12582912.0f) - 12582912.0f);
-    const auto quadrant = (float) q;
-    const auto r =
-        ((x - quadrant * 1.5703125f) - quadrant * 4.83751296997070312e-4f) - quadrant * 7.54978995489188216e-8f;
+    const auto q = nearestInt (x * F (0.63661977236758134f)); // 2 / π
+    using I = decltype (q);
+    const auto quadrant = toFloats (q);
+    const auto r = ((x - quadrant * F (1.5703125f)) - quadrant * F (4.83751296997070312e-4f)) -
+                   quadrant * F (7.54978995489188216e-8f);
     const auto r2 = r * r;
 
-    const auto s = r + r * r2 * (-1.6666654611e-1f + r2 * (8.3321608736e-3f + r2 * -1.9515295891e-4f));
-    const auto c = 1.0f - 0.5f * r2 +
-                   r2 * r2 * (4.166664568298827e-2f + r2 * (-1.388731625493765e-3f + r2 * 2.443315711809948e-5f));
+    const auto s = r + r * r2 * (F (-1.6666654611e-1f) + r2 * (F (8.3321608736e-3f) + r2 * F (-1.9515295891e-4f)));
+    const auto c =
+        F (1.0f) - F (0.5f) * r2 +
+        r2 * r2 * (F (4.166664568298827e-2f) + r2 * (F (-1.388731625493765e-3f) + r2 * F (2.443315711809948e-5f)));
 
     // Quadrant q: sin takes s, c, -s, -c and cos takes c, -s, -c, s.
-    const auto sinePart = (q & 1) != 0 ? c : s;
-    const auto cosinePart = (q & 1) != 0 ? s : c;
-    sine = (q & 2) != 0 ? -sinePart : sinePart;
-    cosine = ((q + 1) & 2) != 0 ? -cosinePart : cosinePart;
+    const auto swap = toFloats (q & I (1)) != F (0.0f);
+    const auto sineNegative = toFloats (q & I (2)) != F (0.0f);
+    const auto cosineNegative = toFloats ((q + I (1)) & I (2)) != F (0.0f);
+    const auto sinePart = select (swap, c, s);
+    const auto cosinePart = select (swap, s, c);
+    sine = select (sineNegative, -sinePart, sinePart);
+    cosine = select (cosineNegative, -cosinePart, cosinePart);
 }
 
-inline float polySin (float x) noexcept
+template <typename F>
+inline F polySin (F x) noexcept
 {
-    float sine, cosine;
+    F sine, cosine;
     polySinCos (x, sine, cosine);
     return sine;
 }
+
+/** e^x for x from 0 to 20 (tanh's argument range), within a unit in the last place: x is split
+    into n ln 2 + r, |r| <= ln 2 / 2, and 2^n goes straight into the exponent. */
+template <typename F>
+inline F expSmall (F x) noexcept
+{
+    const auto n = nearestInt (x * F (1.44269504088896341f));
+    using I = decltype (n);
+    const auto nearest = toFloats (n);
+    const auto r = (x - nearest * F (0.693359375f)) - nearest * F (-2.12194440e-4f);
+    const auto p =
+        F (1.0f) +
+        r * (F (1.0f) + r * (F (0.5f) + r * (F (1.6666665459e-1f) +
+                                             r * (F (4.1665795894e-2f) +
+                                                  r * (F (8.3334519073e-3f) +
+                                                       r * (F (1.3981999507e-3f) + r * F (1.9875691500e-4f)))))));
+    return p * floatFromBits ((n + I (127)) << 23);
+}
+
+/** tanh of any value within 2e-7; saturates to ±1 and passes NaN. Below 0.625 its odd series,
+    above it 1 - 2 / (e^{2|x|} + 1), as the library's tanh, without its branches per call.
+    Where every lane takes the same side (most calls: a register of voices moves together),
+    only that side is worked out. */
+template <typename F>
+inline F fastTanh (F x) noexcept
+{
+    const auto ax = absOf (x);
+    const auto near = ax < F (0.625f); // false for NaN
+    const auto x2 = x * x;
+    const auto series = [&]
+    {
+        return x +
+               x * x2 *
+                   (F (-3.33332819422e-1f) +
+                    x2 * (F (1.33314422036e-1f) +
+                          x2 * (F (-5.37397155531e-2f) + x2 * (F (2.06390887954e-2f) + x2 * F (-5.70498872745e-3f)))));
+    };
+
+    if (all (near))
+        return series();
+
+    // From |x| = 10 on the result rounds to exactly 1; the limit keeps e^{2|x|} finite.
+    const auto e = expSmall (minOf (ax + ax, F (20.0f)));
+    const auto far = F (1.0f) - F (2.0f) / (e + F (1.0f));
+    const auto signedFar = select (x < F (0.0f), -far, far);
+    const auto result = none (near) ? signedFar : select (near, series(), signedFar);
+    return select (isNaN (x), x, result); // NaN passes
+}
+
+/** 2^x in double for |x| up to 16: x is split into an integer k, rounded by adding and taking
+    away 1.5 × 2^52 (halves to even), and a remainder whose power comes from a polynomial and a
+    rational finish; 2^k goes straight into the exponent, from that sum's bits (no conversion
+    to 64-bit integers, which SSE2 and AVX2 lack). */
+template <typename D>
+inline D exp2Double (D a) noexcept
+{
+    const D shifter (6755399441055744.0);
+    const auto shifted = a + shifter;
+    const auto k = shifted - shifter;
+    const auto x = (a - k) * D (0.6931471805599453094172321214581765680755001343602553);
+    const auto t = x * x;
+    const auto p =
+        t * (t * (t * (t * D (0x1.6376972bea4d0p-25) + D (-0x1.bbd41c5d26bf1p-20)) + D (0x1.1566aaf25de2cp-14)) +
+             D (-0x1.6c16c16bebd93p-9)) +
+        D (0x1.555555555553ep-3);
+    const auto c = x - t * p;
+    const auto power = D (1.0) + x + x * c / (D (2.0) - c);
+    using Bits = decltype (bitsOf (a));
+    return power * doubleFromBits ((bitsOf (shifted) - bitsOf (shifter) + Bits (1023)) << 52);
+}
+
+/** 2^x rounded to float from exp2Double, for |x| up to 16: what steps a phase. The C library's
+    exp2f rounds a few values the other way. */
+template <typename F>
+inline F exp2Rounded (F x) noexcept
+{
+    return toFloats (eachHalf (toDoubles (x), [] (auto half) { return exp2Double (half); }));
+}
+} // namespace

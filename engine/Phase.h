@@ -1,26 +1,36 @@
 #pragma once
 
-#include <juce_core/juce_core.h>
-
-#include <cmath>
-
-constexpr double twoPi = juce::MathConstants<double>::twoPi;
-
-/** Advances a phase in radians and wraps it back below 2π.
-
-    One subtraction covers every ordinary step; an increment of 2π or more (very high
-    notes with transposition at low sample rates) wraps fully, so a phase can never run
-    away. Negative start phases are left alone until they advance past 0.
+/*  The phase of a wave in radians, advanced and wrapped back below 2π: one template for a plain
+    double and, inside a lane kernel, double lanes (see engine/simd/SampleMath.h). Where a phase
+    wraps decides where a ramp jumps and a pulse flips, so every width wraps it alike.
 */
-inline void advancePhase (double& phase, double increment) noexcept
+
+#include "engine/simd/SampleMath.h"
+
+constexpr double twoPi = 6.283185307179586476925286766559;
+
+namespace
 {
-    phase += increment;
+/** A phase that an advance took to 2π or beyond, back below it. One subtraction covers every
+    ordinary step; an increment of 2π or more (very high notes with transposition at low
+    sample rates) wraps fully, so a phase can never run away. Negative start phases are left
+    alone until they advance past 0. */
+template <typename D>
+inline D wrapPhase (D phase) noexcept
+{
+    const D cycle (twoPi);
+    phase = select (phase >= cycle, phase - cycle, phase);
 
-    if (phase >= twoPi)
-    {
-        phase -= twoPi;
+    if (any (phase >= cycle))
+        phase = fmodWhereAtLeast (phase, twoPi);
 
-        if (phase >= twoPi)
-            phase = std::fmod (phase, twoPi);
-    }
+    return phase;
 }
+
+/** Advances a phase in radians and wraps it back below 2π. */
+template <typename Phase>
+inline void advancePhase (Phase& phase, const typename SameAs<Phase>::type& increment) noexcept
+{
+    phase = eachHalf (phase + increment, [] (auto half) { return wrapPhase (half); });
+}
+} // namespace

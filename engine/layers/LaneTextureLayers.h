@@ -22,7 +22,7 @@ inline Floats LaneGroupRenderer::renderTextureLayers (int row, Floats e) noexcep
     if (c.subOn)
     {
         auto phase = voiceDouble (s.subPhase);
-        advanceLanes (phase, voiceDouble (v.subIncrement));
+        advancePhase (phase, voiceDouble (v.subIncrement));
         storeLanes (s.subPhase, base, phase);
     }
 
@@ -30,7 +30,7 @@ inline Floats LaneGroupRenderer::renderTextureLayers (int row, Floats e) noexcep
 
     if (c.harmonicOn)
     {
-        advanceLanes (harmonicPhase, voiceDouble (v.harmonicBase) * broadcast ((double) (0.006f * slow + 1.0f)));
+        advancePhase (harmonicPhase, voiceDouble (v.harmonicBase) * broadcast ((double) (0.006f * slow + 1.0f)));
         storeLanes (s.harmonicPhase, base, harmonicPhase);
     }
 
@@ -38,7 +38,7 @@ inline Floats LaneGroupRenderer::renderTextureLayers (int row, Floats e) noexcep
     {
         auto wobble = voiceDouble (s.wobblePhase);
         const auto before = wobble;
-        advanceLanes (wobble, voiceDouble (v.wobbleIncrement));
+        advancePhase (wobble, voiceDouble (v.wobbleIncrement));
         storeLanes (s.wobblePhase, base, wobble);
         r.wobble.advance();
         r.flutter.advance();
@@ -59,7 +59,7 @@ inline Floats LaneGroupRenderer::renderTextureLayers (int row, Floats e) noexcep
     if (c.flutterNoiseOn)
     {
         flutterNoise = Floats (c.flutterPole) * flutterNoise +
-                       Floats (c.flutterGain) * drawBipolar (randomState) * Floats (c.noiseGain);
+                       Floats (c.flutterGain) * nextXorshiftBipolar (randomState) * Floats (c.noiseGain);
         storeLanes (s.flutterNoise, base, flutterNoise);
     }
 
@@ -73,13 +73,13 @@ inline Floats LaneGroupRenderer::renderTextureLayers (int row, Floats e) noexcep
     auto shimmer = zero, partials = zero, granular = zero, airNoise = zero, airDrift = zero;
 
     if (c.subOn)
-        sub = triangleLanes (voiceDouble (s.subPhase)) * Floats (c.subAmount);
+        sub = triangleShape (voiceDouble (s.subPhase)) * Floats (c.subAmount);
 
     if (c.harmonicOn)
     {
-        const auto tri = triangleLanes (broadcast (2.01) * harmonicPhase + broadcast (1.7));
-        const auto saw = softSawLanes (broadcast (0.503) * harmonicPhase + broadcast (0.9));
-        harmonic = (Floats (0.1f) * tri + Floats (0.22f) * saw + Floats (0.62f) * laneSin (asFloats (harmonicPhase))) *
+        const auto tri = triangleShape (broadcast (2.01) * harmonicPhase + broadcast (1.7));
+        const auto saw = softSawShape (broadcast (0.503) * harmonicPhase + broadcast (0.9));
+        harmonic = (Floats (0.1f) * tri + Floats (0.22f) * saw + Floats (0.62f) * polySin (asFloats (harmonicPhase))) *
                    Floats (c.harmonicAmount);
     }
 
@@ -92,7 +92,7 @@ inline Floats LaneGroupRenderer::renderTextureLayers (int row, Floats e) noexcep
     {
         const auto on = voiceFloat (v.auraOn) != zero;
         const auto before = auraLfoPhase;
-        advanceLanes (auraLfoPhase, voiceDouble (v.auraLfoIncrement));
+        advancePhase (auraLfoPhase, voiceDouble (v.auraLfoIncrement));
         storeLanes (s.auraLfoPhase, base, auraLfoPhase);
 
         // The slow sines on the aura LFO phase step with it (by nothing where the aura is off).
@@ -112,7 +112,7 @@ inline Floats LaneGroupRenderer::renderTextureLayers (int row, Floats e) noexcep
 
         // This sine moves the aura's two frequencies, so it is taken afresh every sample.
         const auto f =
-            Floats (0.5f) * laneSin (toFloats (broadcast (0.9) * toDoubles (slowDrift) + auraLfoPhase)) + Floats (0.5f);
+            Floats (0.5f) * polySin (toFloats (broadcast (0.9) * toDoubles (slowDrift) + auraLfoPhase)) + Floats (0.5f);
         const auto m = (Floats (0.22f) * f + Floats (0.1f) + Floats (0.08f * c.drift) + Floats (0.12f * slow)) *
                        Floats (c.auraMorph);
 
@@ -122,19 +122,17 @@ inline Floats LaneGroupRenderer::renderTextureLayers (int row, Floats e) noexcep
         const auto coreRatio = Floats (character.coreBase) + Floats (character.coreSlope) * m;
 
         auto corePhase = voiceDouble (s.corePhase), auraPhase = voiceDouble (s.auraPhase);
-        advanceLanes (corePhase, selectLanes (on, toDoubles (coreRatio) * frequency * phaseScale, broadcast (0.0)));
-        advanceLanes (auraPhase, selectLanes (on, toDoubles (auraRatio) * frequency * phaseScale, broadcast (0.0)));
+        advancePhase (corePhase, selectLanes (on, toDoubles (coreRatio) * frequency * phaseScale, broadcast (0.0)));
+        advancePhase (auraPhase, selectLanes (on, toDoubles (auraRatio) * frequency * phaseScale, broadcast (0.0)));
         storeLanes (s.corePhase, base, corePhase);
         storeLanes (s.auraPhase, base, auraPhase);
 
         const auto a = Floats (c.auraBrightness);
+        const PulseShift auraShift{c.auraShiftSin, c.auraShiftCos};
         const auto shape = [&] (int index, const DoubleLanes& phase, Floats brightness)
         {
-            if (index <= 0)
-                return morphLanes (phase, brightness, c.auraWarmth, c.aether, c.auraShiftSin, c.auraShiftCos);
-
             // The pulse wave (shape 3) is none of the characters' shapes.
-            return shapeLanes (index, phase, brightness, c.auraWarmth, c.aether, 0.0f, 1.0f);
+            return oscillatorShape (index, phase, brightness, c.auraWarmth, c.aether, PulseShift{}, auraShift);
         };
 
         const auto x = shape (auraShape, toDoubles (voiceFloat (v.phaseVariation)) * broadcast (lanePi) + auraPhase,
@@ -151,7 +149,7 @@ inline Floats LaneGroupRenderer::renderTextureLayers (int row, Floats e) noexcep
     {
         r.glowPartial.advance();
         auto glowPhase = voiceDouble (s.glowPhase);
-        advanceLanes (glowPhase, voiceDouble (v.glowIncrement));
+        advancePhase (glowPhase, voiceDouble (v.glowIncrement));
         storeLanes (s.glowPhase, base, glowPhase);
 
         const auto m = limit (
@@ -193,7 +191,7 @@ inline Floats LaneGroupRenderer::renderTextureLayers (int row, Floats e) noexcep
     if (c.airTextureOn)
     {
         auto state0 = loadLanes (s.airTexture[0], base), state1 = loadLanes (s.airTexture[1], base);
-        const auto x = drawBipolar (randomState) * Floats (c.noiseGain);
+        const auto x = nextXorshiftBipolar (randomState) * Floats (c.noiseGain);
         state0 = state0 + Floats (c.airTextureRates[0]) * (x - state0);
         state1 = state1 + (state0 - state1) * Floats (c.airTextureRates[1]);
         storeLanes (s.airTexture[0], base, state0);
@@ -211,21 +209,21 @@ inline Floats LaneGroupRenderer::renderTextureLayers (int row, Floats e) noexcep
         auto wavetablePhase = voiceDouble (s.wavetablePhase);
         const auto drift =
             Floats (0.012f) * slowDrift * Floats (c.slowDriftAmount) + Floats (0.02f * slow) + Floats (1.0f);
-        advanceLanes (wavetablePhase, voiceDouble (v.shimmerBase) * toDoubles (drift) * phaseScale);
+        advancePhase (wavetablePhase, voiceDouble (v.shimmerBase) * toDoubles (drift) * phaseScale);
         storeLanes (s.wavetablePhase, base, wavetablePhase);
 
         const auto morph = clamp01 (Floats (0.2f) * (Floats (0.5f) * r.shimmerSway.sine + Floats (0.5f)) +
                                          Floats (0.58f * c.aether) + Floats (0.18f * c.tone) + Floats (0.12f * c.air) +
                                          Floats (0.1f * slow));
-        auto value = readMorphLanes (t, wavetablePhase, morph);
+        auto value = readMorph (t, wavetablePhase, morph);
 
         if (c.shimmerSpreadAmount > 0.0005f)
         {
             const auto d = voiceDouble (v.shimmerSpread);
-            const auto sides = morphBlendLanes (clamp01 (Floats (0.08f * slow) + morph));
+            const auto sides = morphBlend (clamp01 (Floats (0.08f * slow) + morph));
             const auto toCycles = broadcast (1.0 / laneTwoPi);
-            const auto below = readBlendLanes (t, sides, (wavetablePhase - d) * toCycles);
-            const auto above = readBlendLanes (t, sides, (wavetablePhase + d) * toCycles);
+            const auto below = readMorphBlend (t, sides, (wavetablePhase - d) * toCycles);
+            const auto above = readMorphBlend (t, sides, (wavetablePhase + d) * toCycles);
             value = value + ((below + above + value) / Floats (3.0f) - value) * Floats (c.shimmerSpreadAmount);
         }
 
@@ -237,7 +235,7 @@ inline Floats LaneGroupRenderer::renderTextureLayers (int row, Floats e) noexcep
         auto partialPhase = voiceDouble (s.partialPhase);
         const auto drift =
             Floats (0.012f) * slowDrift * Floats (c.slowDriftAmount) + Floats (0.018f * slow) + Floats (1.0f);
-        advanceLanes (partialPhase, voiceDouble (v.partialBase) * toDoubles (drift) * phaseScale);
+        advancePhase (partialPhase, voiceDouble (v.partialBase) * toDoubles (drift) * phaseScale);
         storeLanes (s.partialPhase, base, partialPhase);
 
         // sin (k θ + b) for the partials and sin (k θ' + b') for their sway. The partials turn
@@ -245,7 +243,7 @@ inline Floats LaneGroupRenderer::renderTextureLayers (int row, Floats e) noexcep
         // three-term recurrence loses it where θ nears 0 or π); the sway's step lies between
         // 0.73 and 1.04, where the three-term recurrence is well conditioned.
         Floats stepSin, stepCos;
-        laneSinCos (toFloats (partialPhase + broadcast (0.04 * (double) slow)), stepSin, stepCos);
+        polySinCos (toFloats (partialPhase + broadcast (0.04 * (double) slow)), stepSin, stepCos);
         const auto offsetSin = voiceFloat (v.offsetSinFloat), offsetCos = voiceFloat (v.offsetCosFloat);
         const auto turnSin = Floats ((float) k.partialOffsetSin[row]),
                    turnCos = Floats ((float) k.partialOffsetCos[row]);
@@ -284,14 +282,14 @@ inline Floats LaneGroupRenderer::renderTextureLayers (int row, Floats e) noexcep
             const auto phase = asFloats (partialPhase);
             const auto o = Floats (0.12f) * slowDrift * Floats (c.slowDriftAmount) + Floats (0.18f * slow);
             Floats ps, pc, os, oc;
-            laneSinCos (phase, ps, pc);
+            polySinCos (phase, ps, pc);
             smallSinCos (o, os, oc);
-            const auto a = laneTanh ((Floats (0.14f) * (ps * oc + pc * os) + sum) * Floats (1.08f));
-            const auto b = laneTanh ((Floats (0.14f) * (ps * oc - pc * os) + sum) * Floats (1.08f));
+            const auto a = fastTanh ((Floats (0.14f) * (ps * oc + pc * os) + sum) * Floats (1.08f));
+            const auto b = fastTanh ((Floats (0.14f) * (ps * oc - pc * os) + sum) * Floats (1.08f));
             sum = sum + ((a + sum + b) / Floats (3.0f) - sum) * Floats (c.partialChorus);
         }
 
-        partials = laneTanh (Floats (1.1f) * sum) * Floats (c.partialLevel) * Floats (c.partialGain) *
+        partials = fastTanh (Floats (1.1f) * sum) * Floats (c.partialLevel) * Floats (c.partialGain) *
                    (Floats (0.34f * c.env3Amount + 0.42f) * env3Follower + Floats (0.2f)) * Floats (0.22f);
     }
 
@@ -328,9 +326,9 @@ inline Floats LaneGroupRenderer::renderTextureLayers (int row, Floats e) noexcep
 
         storeLanes (s.grainPosition, base, position);
 
-        const auto grainA = morphBlendLanes (morph0);
-        const auto grainB = morphBlendLanes (morph1);
-        const auto wrapped = [] (const DoubleLanes& p) { return p - floorLanes (p); };
+        const auto grainA = morphBlend (morph0);
+        const auto grainB = morphBlend (morph1);
+        const auto wrapped = [] (const DoubleLanes& p) { return p - floorOf (p); };
         const auto one = broadcast (1.0);
         const auto x = position;
         const auto y = wrapped (x + broadcast (0.5));
@@ -345,18 +343,18 @@ inline Floats LaneGroupRenderer::renderTextureLayers (int row, Floats e) noexcep
         const auto windowA = Floats (0.5f) - cosine;
         const auto windowB = Floats (0.5f) + cosine;
 
-        auto g = (readBlendLanes (t, grainB, posB, Cycles::withinOne) * windowB +
-                  readBlendLanes (t, grainA, posA, Cycles::withinOne) * windowA) *
+        auto g = (readMorphBlend (t, grainB, posB, Cycles::withinOne) * windowB +
+                  readMorphBlend (t, grainA, posA, Cycles::withinOne) * windowA) *
                  Floats (0.92f);
 
         if (c.granularCloud > 0.0005f)
         {
             const auto d = broadcast ((double) c.grainCloudOffset);
-            const auto plus = (readBlendLanes (t, grainA, wrapped (posA + d + one), Cycles::withinOne) * windowA +
-                               readBlendLanes (t, grainB, wrapped (posB + d + one), Cycles::withinOne) * windowB) *
+            const auto plus = (readMorphBlend (t, grainA, wrapped (posA + d + one), Cycles::withinOne) * windowA +
+                               readMorphBlend (t, grainB, wrapped (posB + d + one), Cycles::withinOne) * windowB) *
                               Floats (0.92f);
-            const auto minus = (readBlendLanes (t, grainA, wrapped (posA - d + one), Cycles::withinOne) * windowA +
-                                readBlendLanes (t, grainB, wrapped (posB - d + one), Cycles::withinOne) * windowB) *
+            const auto minus = (readMorphBlend (t, grainA, wrapped (posA - d + one), Cycles::withinOne) * windowA +
+                                readMorphBlend (t, grainB, wrapped (posB - d + one), Cycles::withinOne) * windowB) *
                                Floats (0.92f);
             g = g + ((minus + g + plus) / Floats (3.0f) - g) * Floats (c.granularCloud);
         }
@@ -368,14 +366,14 @@ inline Floats LaneGroupRenderer::renderTextureLayers (int row, Floats e) noexcep
     if (c.airNoiseOn)
     {
         auto state0 = loadLanes (s.airNoise[0], base), state1 = loadLanes (s.airNoise[1], base);
-        const auto x = drawBipolar (randomState) * Floats (c.noiseGain);
+        const auto x = nextXorshiftBipolar (randomState) * Floats (c.noiseGain);
         state0 = state0 + Floats (c.airNoiseRates[0]) * (x - state0);
         state1 = state1 + Floats (c.airNoiseRates[1]) * (x - state0 - state1);
         storeLanes (s.airNoise[0], base, state0);
         storeLanes (s.airNoise[1], base, state1);
 
         auto phase = voiceDouble (s.airNoisePhase);
-        advanceLanes (phase, broadcast (k.airNoiseStep[row]));
+        advancePhase (phase, broadcast (k.airNoiseStep[row]));
         storeLanes (s.airNoisePhase, base, phase);
         r.airNoise.advanceBy (k.airNoiseStepSin[row], k.airNoiseStepCos[row]);
 
@@ -386,7 +384,7 @@ inline Floats LaneGroupRenderer::renderTextureLayers (int row, Floats e) noexcep
     if (c.airDriftOn)
     {
         auto state0 = loadLanes (s.airDrift[0], base), state1 = loadLanes (s.airDrift[1], base);
-        const auto x = drawBipolar (randomState) * Floats (c.noiseGain);
+        const auto x = nextXorshiftBipolar (randomState) * Floats (c.noiseGain);
         state0 = state0 + Floats (c.airDriftRates[0]) * (x - state0);
         state1 =
             state1 + Floats (c.airDriftRates[1]) * (Floats (0.35f * c.air + 0.55f + 0.18f * c.space) * state0 - state1);

@@ -16,14 +16,14 @@ inline Floats LaneGroupRenderer::copyValues (int waveIndex, const DoubleLanes& p
 {
     if (c.orvastMode)
     {
-        const auto e = toFloats (phase * broadcast (laneCyclesPerRadian));
+        const auto e = toFloats (phase * cyclesPerRadian);
 
         switch (waveIndex)
         {
             case 0:
-                return laneSin (asFloats (phase));
+                return polySin (asFloats (phase));
             case 1:
-                return xsimd::select (laneSin (asFloats (phase)) >= Floats (0.0f), Floats (1.0f), Floats (-1.0f));
+                return xsimd::select (polySin (asFloats (phase)) >= Floats (0.0f), Floats (1.0f), Floats (-1.0f));
             case 2:
                 return Floats (1.0f) - Floats (2.0f) * xsimd::abs (Floats (2.0f) * e - Floats (1.0f));
             case 3:
@@ -36,19 +36,20 @@ inline Floats LaneGroupRenderer::copyValues (int waveIndex, const DoubleLanes& p
     }
 
     const auto a = Floats (c.oscBrightness);
+    const PulseShift pulseShift{c.pulseShiftSin, c.pulseShiftCos}, morphShift{c.morphShiftSin, c.morphShiftCos};
 
     switch (waveIndex)
     {
         case 1:
-            return shapeLanes (3, phase, a, c.oscWarmth, c.oscEdge, c.pulseShiftSin, c.pulseShiftCos);
+            return oscillatorShape (3, phase, a, c.oscWarmth, c.oscEdge, pulseShift, morphShift);
         case 2:
-            return shapeLanes (2, phase, a, c.oscWarmth, c.oscEdge, 0.0f, 1.0f);
+            return oscillatorShape (2, phase, a, c.oscWarmth, c.oscEdge, pulseShift, morphShift);
         case 3:
-            return shapeLanes (1, phase, a, c.oscWarmth, c.oscEdge, 0.0f, 1.0f);
+            return oscillatorShape (1, phase, a, c.oscWarmth, c.oscEdge, pulseShift, morphShift);
         case 4:
-            return pulseLanes (phase, width) * Floats (0.62f + 0.12f * c.oscBrightness + 0.12f * c.oscEdge);
+            return pulseShape (phase, width) * Floats (0.62f + 0.12f * c.oscBrightness + 0.12f * c.oscEdge);
         default:
-            return morphLanes (phase, a, c.oscWarmth, c.oscEdge, c.morphShiftSin, c.morphShiftCos);
+            return oscillatorShape (0, phase, a, c.oscWarmth, c.oscEdge, pulseShift, morphShift);
     }
 }
 

@@ -2,6 +2,11 @@
 
 #include "engine/oscillators/WaveShapes.h"
 
+#include <juce_core/juce_core.h>
+
+#include <algorithm>
+#include <cmath>
+
 MorphWavetableSet buildMorphWavetables() noexcept
 {
     MorphWavetableSet tables {};
@@ -38,5 +43,37 @@ MorphWavetableSet buildMorphWavetables() noexcept
 const MorphWavetableSet& getMorphWavetables()
 {
     static const MorphWavetableSet tables = buildMorphWavetables();
+    return tables;
+}
+
+void fillLaneWavetables (LaneWavetables& tables) noexcept
+{
+    const auto& morph = getMorphWavetables();
+
+    for (int t = 0; t < 4; ++t)
+    {
+        const auto& lower = morph[(size_t) t];
+        const auto& upper = morph[(size_t) std::min (t + 1, 3)];
+
+        for (int i = 0; i < laneWavetableSize; ++i)
+        {
+            const auto next = (size_t) ((i + 1) % laneWavetableSize);
+            auto* quad = tables.quads + 4 * (t * laneWavetableSize + i);
+            quad[0] = lower[(size_t) i];
+            quad[1] = lower[next] - lower[(size_t) i];
+            quad[2] = upper[(size_t) i];
+            quad[3] = upper[next] - upper[(size_t) i];
+        }
+    }
+}
+
+const LaneWavetables& getLaneWavetables()
+{
+    static const auto tables = []
+    {
+        LaneWavetables built;
+        fillLaneWavetables (built);
+        return built;
+    }();
     return tables;
 }

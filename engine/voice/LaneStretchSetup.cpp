@@ -90,9 +90,9 @@ void loadStretchConstants (LaneStretchConstants& k, const VoiceRenderConstants& 
     const MorphPulseShift morphShift (s.oscWarmth);
     k.morphShiftSin = morphShift.sine;
     k.morphShiftCos = morphShift.cosine;
-    const auto pulseAngle = juce::MathConstants<float>::pi * (0.31f + 0.15f * s.oscWarmth);
-    k.pulseShiftSin = std::sin (pulseAngle);
-    k.pulseShiftCos = std::cos (pulseAngle);
+    const auto pulseShift = shapePulseShift (s.oscWarmth);
+    k.pulseShiftSin = pulseShift.sine;
+    k.pulseShiftCos = pulseShift.cosine;
     k.pulseWidthModulation = p.pwmEnabled;
     k.lfo1PulseWidth = (p.lfo1Target & 2) != 0;
     k.lfo2PulseWidth = p.lfo2Enabled && (p.lfo2Target & 2) != 0;

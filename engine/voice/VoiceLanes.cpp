@@ -86,27 +86,6 @@ void smallSinCos (double x, double& sine, double& cosine) noexcept
                        (1.0 - x2 * (1.0 / 12.0) *
                                   (1.0 - x2 * (1.0 / 30.0) * (1.0 - x2 * (1.0 / 56.0) * (1.0 - x2 * (1.0 / 90.0)))));
 }
-
-void buildLaneWavetables (LaneWavetables& tables) noexcept
-{
-    const auto& morph = getMorphWavetables();
-
-    for (int t = 0; t < 4; ++t)
-    {
-        const auto& lower = morph[(size_t) t];
-        const auto& upper = morph[(size_t) std::min (t + 1, 3)];
-
-        for (int i = 0; i < laneWavetableSize; ++i)
-        {
-            const auto next = (size_t) ((i + 1) % laneWavetableSize);
-            auto* quad = tables.quads + 4 * (t * laneWavetableSize + i);
-            quad[0] = lower[(size_t) i];
-            quad[1] = lower[next] - lower[(size_t) i];
-            quad[2] = upper[(size_t) i];
-            quad[3] = upper[next] - upper[(size_t) i];
-        }
-    }
-}
 } // namespace
 
 struct VoiceLanes::Storage
@@ -126,7 +105,7 @@ struct VoiceLanes::Storage
 
 VoiceLanes::VoiceLanes() : storage (std::make_unique<Storage>())
 {
-    buildLaneWavetables (storage->wavetables);
+    fillLaneWavetables (storage->wavetables);
     setPath (getChosenSimdPath());
 }
 

@@ -4,13 +4,16 @@
 #include "engine/simd/LaneKernels.h"
 
 #include <cmath>
+#include <cstring>
+#include <iterator>
 #include <functional>
 #include <limits>
 #include <string>
 #include <vector>
 
-/*  Every function of the lane maths, on every SIMD path this machine runs, against the C
-    library in double precision over the whole input range the engine gives it. */
+/*  Every function of the lane maths, on every path this machine runs (the scalar one too),
+    against the C library in double precision over the whole input range the engine gives it,
+    and the maths shared with plain floats against its float instantiation. */
 
 namespace
 {
@@ -50,7 +53,7 @@ const std::vector<MathCase>& mathCases()
 
 std::vector<SimdPath> lanePaths()
 {
-    return {SimdPath::sse2, SimdPath::avx2, SimdPath::avx512, SimdPath::emulated8, SimdPath::emulated16};
+    return {std::begin (allSimdPaths), std::end (allSimdPaths)};
 }
 
 struct Evaluation
@@ -129,12 +132,31 @@ INSTANTIATE_TEST_SUITE_P (EveryPath, LaneMath,
                                             testing::Range ((size_t) 0, mathCases().size())),
                           caseName);
 
-TEST (LaneMathRounding, PhaseStepsTakeTheScalarPowerToTheBit)
+TEST (LaneMathRounding, EveryWidthTakesTheFloatInstantiationToTheBit)
 {
-    // A phase step one unit apart on one width moves that phase's edges (a pulse's flip, a
-    // ramp's wrap) by a sample seconds later, so every width takes the scalar renderer's 2^x
-    // bit for bit. The C library's exp2f rounds some of these values the other way.
-    auto libraryDiffers = 0;
+    // The maths the kernels share with plain floats (engine/FastMath.h) is one template, the
+    // same operations in the same order on every width. Where it feeds a decision that can
+    // flip a sound on one sample, nothing less than the same bits will do: 2^x steps every
+    // phase (a step one unit apart moves a pulse's flip or a ramp's wrap by a sample seconds
+    // later), a sine moves the aura's two frequencies, and tanh is taken on both sides of its
+    // branch, register by register.
+    const struct
+    {
+        LaneMathFunction function;
+        float low, high;
+        float (*floatInstantiation) (float);
+    } cases[] = {
+        {LaneMathFunction::exp2Rounded, -16.0f, 16.0f, [] (float x) { return exp2Rounded (x); }},
+        {LaneMathFunction::sin, -100.0f, 100.0f, [] (float x) { return polySin (x); }},
+        {LaneMathFunction::cos, -100.0f, 100.0f,
+         [] (float x)
+         {
+             float sine, cosine;
+             polySinCos (x, sine, cosine);
+             return cosine;
+         }},
+        {LaneMathFunction::tanh, -20.0f, 20.0f, [] (float x) { return fastTanh (x); }},
+    };
 
     for (const auto path : lanePaths())
     {
@@ -142,50 +164,36 @@ TEST (LaneMathRounding, PhaseStepsTakeTheScalarPowerToTheBit)
             continue;
 
         SCOPED_TRACE (getSimdPathName (path));
-        MathCase c{"exp2", LaneMathFunction::exp2Rounded, -16.0f, 16.0f, 0.0f, 0.0, 0.0, nullptr};
-        const auto e = evaluate (*getLaneKernels (path), c, 1 << 21);
-        auto differing = 0;
-        libraryDiffers = 0;
 
-        for (size_t i = 0; i < e.x.size(); ++i)
+        for (const auto& f : cases)
         {
-            differing += e.out[i] != exp2Rounded (e.x[i]) ? 1 : 0;
-            libraryDiffers += std::exp2 (e.x[i]) != exp2Rounded (e.x[i]) ? 1 : 0;
-        }
-
-        EXPECT_EQ (differing, 0) << "of " << e.x.size();
-    }
-
-    // What this guards against is real: the library's own rounding is not the same.
-    EXPECT_GT (libraryDiffers, 0);
-}
-
-TEST (LaneMathRounding, SinesThatStepPhasesTakeTheScalarPolynomialToTheBit)
-{
-    // The aura's two frequencies follow a sine: every width takes the scalar renderer's.
-    for (const auto path : lanePaths())
-    {
-        if (!isSimdPathSupported (path))
-            continue;
-
-        SCOPED_TRACE (getSimdPathName (path));
-
-        for (const auto function : {LaneMathFunction::sin, LaneMathFunction::cos})
-        {
-            MathCase c{"sin", function, -100.0f, 100.0f, 0.0f, 0.0, 0.0, nullptr};
+            MathCase c{"", f.function, f.low, f.high, 0.0f, 0.0, 0.0, nullptr};
             const auto e = evaluate (*getLaneKernels (path), c, 1 << 21);
             auto differing = 0;
 
             for (size_t i = 0; i < e.x.size(); ++i)
             {
-                float sine, cosine;
-                polySinCos (e.x[i], sine, cosine);
-                differing += e.out[i] != (function == LaneMathFunction::sin ? sine : cosine) ? 1 : 0;
+                const auto expected = f.floatInstantiation (e.x[i]);
+                differing += std::memcmp (&e.out[i], &expected, sizeof expected) != 0 ? 1 : 0;
             }
 
-            EXPECT_EQ (differing, 0) << (function == LaneMathFunction::sin ? "sin" : "cos") << " of " << e.x.size();
+            EXPECT_EQ (differing, 0) << "function " << (int) f.function << ", of " << e.x.size();
         }
     }
+}
+
+TEST (LaneMathRounding, TheLibrarysOwnPowerRoundsOtherwise)
+{
+    // What the test above guards against is real: the C library's exp2f rounds some of these
+    // values the other way.
+    MathCase c{"exp2", LaneMathFunction::exp2Rounded, -16.0f, 16.0f, 0.0f, 0.0, 0.0, nullptr};
+    const auto e = evaluate (*getLaneKernels (SimdPath::scalar), c, 1 << 21);
+    auto libraryDiffers = 0;
+
+    for (size_t i = 0; i < e.x.size(); ++i)
+        libraryDiffers += std::exp2 (e.x[i]) != exp2Rounded (e.x[i]) ? 1 : 0;
+
+    EXPECT_GT (libraryDiffers, 0);
 }
 
 TEST (LaneMathEdges, TanhSaturatesAndPassesNaN)

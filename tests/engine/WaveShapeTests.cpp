@@ -3,6 +3,8 @@
 #include "engine/oscillators/MorphWavetables.h"
 #include "engine/oscillators/WaveShapes.h"
 
+#include <juce_core/juce_core.h>
+
 #include <cmath>
 
 namespace
@@ -34,9 +36,9 @@ TEST (WaveShapes, ValuesAtChosenPhases)
         { "pulse at 0, width 0.5", pulseShape (0.0, 0.5f), -0.6131790f },
         { "pulse at pi/2, width 0", pulseShape (pi / 2.0, 0.0f), 0.7556515f },
         { "pulse at 1, width 0.3", pulseShape (1.0, 0.3f), 0.6441613f },
-        { "morph at 0, factors 0", morphShape (0.0, 0.0f, 0.0f, 0.0f), -0.2362512f },
-        { "morph at 1", morphShape (1.0, 0.5f, 0.4f, 0.3f), 0.4344705f },
-        { "morph at 4, factors saturated", morphShape (4.0, 1.0f, 1.0f, 1.0f), -0.3223639f },
+        { "morph at 0, factors 0", morphShape (0.0, 0.0f, 0.0f, 0.0f, MorphPulseShift (0.0f)), -0.2362512f },
+        { "morph at 1", morphShape (1.0, 0.5f, 0.4f, 0.3f, MorphPulseShift (0.4f)), 0.4344705f },
+        { "morph at 4, factors saturated", morphShape (4.0, 1.0f, 1.0f, 1.0f, MorphPulseShift (1.0f)), -0.3223639f },
     };
 
     for (const auto& c : cases)
@@ -108,26 +110,36 @@ double phaseOfEntry (double x)
     return juce::MathConstants<double>::twoPi * x / 256.0;
 }
 
-TEST (MorphWavetables, LookupInterpolatesAndWraps)
+/** Table t read by the formula at entry position x (0 up to 256): linear between entries,
+    from the last entry to the first. */
+float entryRead (const Wavetable& t, double x)
 {
-    const auto& t = getMorphWavetables()[1];
+    const auto i = (size_t) std::floor (x);
+    const auto fraction = (float) (x - std::floor (x));
+    return t[i % 256] + (t[(i + 1) % 256] - t[i % 256]) * fraction;
+}
 
-    EXPECT_NEAR (lookupWavetable (t, phaseOfEntry (10.0)), t[10], 1.0e-6f);
-    EXPECT_NEAR (lookupWavetable (t, phaseOfEntry (10.25)), t[10] + (t[11] - t[10]) * 0.25f, 1.0e-6f);
-    EXPECT_NEAR (lookupWavetable (t, phaseOfEntry (255.5)), 0.5f * (t[255] + t[0]), 1.0e-6f)
-        << "between the last entry and the first";
-    EXPECT_NEAR (lookupWavetable (t, phaseOfEntry (10.25) + juce::MathConstants<double>::twoPi),
-                 lookupWavetable (t, phaseOfEntry (10.25)), 1.0e-6f);
-    EXPECT_NEAR (lookupWavetable (t, phaseOfEntry (10.25) - juce::MathConstants<double>::twoPi),
-                 lookupWavetable (t, phaseOfEntry (10.25)), 1.0e-6f)
+TEST (MorphWavetables, ReadsInterpolateAndWrap)
+{
+    // Morph 1/3 reads table 1 alone.
+    const auto& t = getMorphWavetables()[1];
+    const auto read = [] (double phase) { return lookupMorphWavetable (phase, 1.0f / 3.0f); };
+
+    EXPECT_NEAR (read (phaseOfEntry (10.0)), t[10], 1.0e-6f);
+    EXPECT_NEAR (read (phaseOfEntry (10.25)), t[10] + (t[11] - t[10]) * 0.25f, 1.0e-6f);
+    EXPECT_NEAR (read (phaseOfEntry (255.5)), 0.5f * (t[255] + t[0]), 1.0e-6f) << "between the last entry and the first";
+    EXPECT_NEAR (read (phaseOfEntry (10.25) + juce::MathConstants<double>::twoPi), read (phaseOfEntry (10.25)), 1.0e-6f);
+    EXPECT_NEAR (read (phaseOfEntry (10.25) - juce::MathConstants<double>::twoPi), read (phaseOfEntry (10.25)), 1.0e-6f)
         << "negative phases read the same cycle";
+    EXPECT_NEAR (lookupMorphBlendAtCycles (morphBlend (1.0f / 3.0f), 100.4 / 256.0), entryRead (t, 100.4), 1.0e-6f)
+        << "a position in cycles reads as the phase of as many cycles";
 }
 
 TEST (MorphWavetables, MorphPositionsSelectAndCrossFadeTables)
 {
     const auto& tables = getMorphWavetables();
     const auto phase = phaseOfEntry (100.4);
-    auto read = [phase, &tables] (int k) { return lookupWavetable (tables[(size_t) k], phase); };
+    auto read = [&tables] (int k) { return entryRead (tables[(size_t) k], 100.4); };
 
     struct MorphCase
     {

@@ -2,6 +2,8 @@
 
 #include "engine/oscillators/WaveShapes.h"
 
+#include <juce_core/juce_core.h>
+
 /** The value of one unison copy for each wave index. The labels ("Morph", "Saw", "Tri",
     "Square", "Blend") are the instrument's own names for these sounds: in both modes index 1
     plays a pulse-like wave and index 3 a ramp-like one. Index 4 takes the voice's smoothed

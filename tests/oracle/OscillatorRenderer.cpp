@@ -39,7 +39,7 @@ float renderOscillator (SynthVoice& voice, int oscillator, float lfo1Value, floa
         for (int j = 0; j < copies; ++j)
         {
             auto& phase = phases[(size_t) j];
-            sum += morphShapeWithShift (phase, a, b, c, shift);
+            sum += morphShape (phase, a, b, c, shift);
             advancePhase (phase, increments[(size_t) j]);
         }
 

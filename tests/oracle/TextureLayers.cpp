@@ -31,7 +31,7 @@ inline float sinf (double x) noexcept
 }
 
 /** A 0..1 read position of the granular layer on the morph tables. */
-inline float readGrain (const MorphBlend& grain, double position) noexcept
+inline float readGrain (const MorphBlend<float>& grain, double position) noexcept
 {
     return lookupMorphBlendAtCycles (grain, position);
 }
@@ -161,7 +161,7 @@ float renderAuraLayer (SynthVoice& voice, const TextureContext& context) noexcep
     const auto shape = [&] (int index, double phase, float brightness)
     {
         if (index <= 0 && context.auraPulseShift != nullptr)
-            return morphShapeWithShift (phase, brightness, b, s.aether, *context.auraPulseShift);
+            return morphShape (phase, brightness, b, s.aether, *context.auraPulseShift);
 
         return oscillatorShape (index, phase, brightness, b, s.aether);
     };
@@ -242,15 +242,14 @@ float renderShimmerLayer (SynthVoice& voice, const TextureContext& context)
 
     const auto morph = clamp01 (0.2f * (0.5f * sinf ((0.45f * clamp01 (patch.internalMotion2) + 0.7f) * voice.auraLfoPhase + 1.5 * (double) voice.spreadSeed) + 0.5f)
                                 + 0.58f * s.aether + 0.18f * s.tone + 0.12f * s.air + 0.1f * context.slowLfoOut);
-    const auto& tables = getMorphWavetables();
-    auto v = lookupMorphWavetable (tables, voice.wavetablePhase, morph);
+    auto v = lookupMorphWavetable (voice.wavetablePhase, morph);
 
     const auto spread = clamp01 ((0.3f * s.air + 0.42f * s.tone + 0.28f * s.aether + 0.16f * patch.internalMotion2 - 0.34f) * 1.65f);
 
     if (spread > textureSilenceLevel)
     {
         const auto d = (0.22f * s.motion + 0.35f) * voice.frequency * twoPi / context.sampleRate;
-        const auto sides = makeMorphBlend (tables, clamp01 (0.08f * context.slowLfoOut + morph));
+        const auto sides = morphBlend (clamp01 (0.08f * context.slowLfoOut + morph));
         const auto below = lookupMorphBlendAtCycles (sides, (voice.wavetablePhase - d) / twoPi);
         const auto above = lookupMorphBlendAtCycles (sides, (voice.wavetablePhase + d) / twoPi);
         v += ((below + above + v) / 3.0f - v) * spread;
@@ -320,9 +319,8 @@ float renderGranularLayer (SynthVoice& voice, const TextureContext& context)
         voice.grainMorphs[1] = clamp01 (0.58f * s.aether + 0.16f * s.tone + 0.12f * s.air + 0.22f * nextXorshiftBipolar (voice.randomState));
     }
 
-    const auto& tables = getMorphWavetables();
-    const auto grainA = makeMorphBlend (tables, voice.grainMorphs[0]);
-    const auto grainB = makeMorphBlend (tables, voice.grainMorphs[1]);
+    const auto grainA = morphBlend (voice.grainMorphs[0]);
+    const auto grainB = morphBlend (voice.grainMorphs[1]);
     const auto x = voice.grainPosition;
     const auto y = fractionOf (x + 0.5);
     const auto size = juce::jlimit (0.04f, 0.28f, 0.14f * s.space + 0.07f + 0.08f * s.air + 0.04f * motionSoft);

@@ -15,15 +15,15 @@ Floats applyMath (LaneMathFunction function, Floats x, Floats y) noexcept
     switch (function)
     {
         case LaneMathFunction::sin:
-            return laneSin (x);
+            return polySin (x);
         case LaneMathFunction::cos:
         {
             Floats s, c;
-            laneSinCos (x, s, c);
+            polySinCos (x, s, c);
             return c;
         }
         case LaneMathFunction::tanh:
-            return laneTanh (x);
+            return fastTanh (x);
         case LaneMathFunction::exp:
             return laneExp (x);
         case LaneMathFunction::tan:
@@ -31,7 +31,7 @@ Floats applyMath (LaneMathFunction function, Floats x, Floats y) noexcept
         case LaneMathFunction::pow:
             return lanePow (x, y);
         case LaneMathFunction::exp2Rounded:
-            return laneExp2Rounded (x);
+            return exp2Rounded (x);
     }
 
     return x;
@@ -57,6 +57,80 @@ void evaluateMath (LaneMathFunction function, const float* x, const float* y, fl
 
         for (int i = 0; i < laneCount && start + i < count; ++i)
             out[start + i] = results[i];
+    }
+}
+
+void evaluatePieceOf (const LanePieceJob& job) noexcept
+{
+    for (int start = 0; start < job.count; start += laneCount)
+    {
+        // The last, partial register is padded with the first value.
+        alignas (64) double doubles[laneCount]{}, increments[laneCount]{}, doubleOut[laneCount]{};
+        alignas (64) float x[laneCount]{}, out[laneCount]{};
+        alignas (64) std::uint32_t states[laneCount]{};
+
+        for (int i = 0; i < laneCount; ++i)
+        {
+            const auto at = start + i < job.count ? start + i : start;
+            doubles[i] = job.doubles != nullptr ? job.doubles[at] : 0.0;
+            increments[i] = job.increments != nullptr ? job.increments[at] : 0.0;
+            x[i] = job.x != nullptr ? job.x[at] : 0.0f;
+            states[i] = job.states != nullptr ? job.states[at] : 1u;
+        }
+
+        const auto phase = loadLanes (doubles, 0);
+        const auto a = loadLanes (x, 0);
+        auto state = loadLanes (states, 0);
+
+        switch (job.piece)
+        {
+            case LanePiece::exp2Double:
+                storeLanes (doubleOut, 0, eachHalf (phase, [] (auto half) { return exp2Double (half); }));
+                break;
+            case LanePiece::advancePhase:
+            {
+                auto advanced = phase;
+                advancePhase (advanced, loadLanes (increments, 0));
+                storeLanes (doubleOut, 0, advanced);
+                break;
+            }
+            case LanePiece::xorshift:
+                storeLanes (out, 0, nextXorshiftBipolar (state));
+                storeLanes (states, 0, state);
+                break;
+            case LanePiece::softSaw:
+                storeLanes (out, 0, softSawShape (phase));
+                break;
+            case LanePiece::triangle:
+                storeLanes (out, 0, triangleShape (phase));
+                break;
+            case LanePiece::pulse:
+                storeLanes (out, 0, pulseShape (phase, a));
+                break;
+            case LanePiece::oscillatorShape:
+                storeLanes (out, 0,
+                            oscillatorShape (job.shape, phase, a, job.b, job.c, {job.pulseShiftSin, job.pulseShiftCos},
+                                             {job.morphShiftSin, job.morphShiftCos}));
+                break;
+            case LanePiece::morphRead:
+                storeLanes (out, 0, readMorphBlend (*job.tables, morphBlend (a), phase));
+                break;
+            case LanePiece::morphPhaseRead:
+                storeLanes (out, 0, readMorph (*job.tables, phase, a));
+                break;
+        }
+
+        for (int i = 0; i < laneCount && start + i < job.count; ++i)
+        {
+            if (job.out != nullptr)
+                job.out[start + i] = out[i];
+
+            if (job.doubleOut != nullptr)
+                job.doubleOut[start + i] = doubleOut[i];
+
+            if (job.states != nullptr)
+                job.states[start + i] = states[i];
+        }
     }
 }
 
@@ -93,4 +167,4 @@ void sumEachRegisterOf (const float* registers, float* out) noexcept
 
 extern const LaneKernels NIMBREL_LANE_TABLE;
 const LaneKernels NIMBREL_LANE_TABLE{NIMBREL_LANE_SIMD_PATH, laneCount, &evaluateMath, &sumEachRegisterOf,
-                                     &renderVoiceLanes};
+                                     &renderVoiceLanes, &evaluatePieceOf};
