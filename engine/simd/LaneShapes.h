@@ -1,7 +1,7 @@
 #pragma once
 
 /*  The lane forms of the small pieces the voice path is built from: phases, the xorshift
-    generator, the soft waves, the morph tables and the state-variable filter. Each follows its
+    generator, the soft waves, the morph tables and the state-variable filter's lane state. Each follows its
     scalar counterpart operation by operation (the same roundings in the same order), so that
     only the vector maths of LaneMath.h can differ from the scalar renderer. Only the lane
     kernels include this (see LaneArch.h).
@@ -10,6 +10,28 @@
 #include "engine/SampleOps.h"
 #include "engine/simd/LaneMath.h"
 #include "engine/simd/VoiceLaneData.h"
+
+namespace
+{
+// Table reads by a truncated position, as engine/filters/FilterMath.h's for a float: declared
+// before the templates that read tables.
+inline Ints truncateToIndex (Floats position) noexcept
+{
+    return xsimd::batch_cast<std::int32_t> (position);
+}
+
+inline Ints lowerOf (Ints index, int highest) noexcept
+{
+    return xsimd::min (index, Ints (highest));
+}
+
+inline Floats indexAsSample (Ints index) noexcept
+{
+    return xsimd::batch_cast<float> (index);
+}
+} // namespace
+
+#include "engine/filters/StateVariableFilter.h"
 
 #include <algorithm>
 #include <cmath>
@@ -406,7 +428,7 @@ inline void smallSinCos (Floats x, Floats& sine, Floats& cosine) noexcept
 }
 
 //==============================================================================
-// The state-variable filter (VoiceFilter, JUCE's topology-preserving form)
+// The state-variable filter (engine/filters/StateVariableFilter.h) in a voice's lane state
 
 /** The coefficients for a cutoff already kept below Nyquist and a resonance above 0. */
 inline void setFilterLanes (VoiceLaneState& state, int filter, int base, Floats cutoffHz, Floats resonance,
@@ -414,39 +436,27 @@ inline void setFilterLanes (VoiceLaneState& state, int filter, int base, Floats 
 {
     storeLanes (state.filterCutoff[filter], base, cutoffHz);
     storeLanes (state.filterResonance[filter], base, resonance);
-    const auto g = laneTan (cutoffHz * Floats (piOverSampleRate));
-    const auto r2 = Floats (1.0f) / resonance;
-    storeLanes (state.filterG[filter], base, g);
-    storeLanes (state.filterR2[filter], base, r2);
-    storeLanes (state.filterH[filter], base, Floats (1.0f) / (Floats (1.0f) + r2 * g + g * g));
+    const auto k = makeStateVariableCoefficients (cutoffHz, resonance, piOverSampleRate);
+    storeLanes (state.filterG[filter], base, k.g);
+    storeLanes (state.filterR2[filter], base, k.r2);
+    storeLanes (state.filterH[filter], base, k.h);
 }
 
 /** One sample through the filter in each lane's own type. */
 inline Floats processFilterLanes (VoiceLaneState& state, int filter, int base, Floats input) noexcept
 {
-    const auto g = loadLanes (state.filterG[filter], base);
-    const auto r2 = loadLanes (state.filterR2[filter], base);
-    const auto h = loadLanes (state.filterH[filter], base);
+    const StateVariableCoefficients<Floats> k{loadLanes (state.filterG[filter], base),
+                                              loadLanes (state.filterR2[filter], base),
+                                              loadLanes (state.filterH[filter], base)};
     auto s1 = loadLanes (state.filterS1[filter], base);
     auto s2 = loadLanes (state.filterS2[filter], base);
-
-    const auto high = h * (input - s1 * (g + r2) - s2);
-    const auto band = high * g + s1;
-    s1 = high * g + band;
-    const auto low = band * g + s2;
-    s2 = band * g + low;
-
+    const auto out = processStateVariable (input, k, s1, s2);
     storeLanes (state.filterS1[filter], base, s1);
     storeLanes (state.filterS2[filter], base, s2);
 
     const auto type = loadLanes (state.filterType[filter], base);
     const auto typeAsFloat = xsimd::batch_cast<float> (type);
-    return xsimd::select (typeAsFloat == Floats (1.0f), band, xsimd::select (typeAsFloat == Floats (2.0f), high, low));
-}
-
-/** The cutoff as handed to a state-variable filter: below 0.49 of the rate and above 0. */
-inline Floats limitFilterCutoffLanes (Floats cutoffHz, float floor, float ceiling) noexcept
-{
-    return xsimd::select (cutoffHz > Floats (floor), xsimd::min (cutoffHz, Floats (ceiling)), Floats (floor));
+    return xsimd::select (typeAsFloat == Floats (1.0f), out.band,
+                          xsimd::select (typeAsFloat == Floats (2.0f), out.high, out.low));
 }
 } // namespace
