@@ -2,9 +2,10 @@
 
 /*  The lane maths the filter and mix templates call, for a plain float: the same polynomials
     as engine/simd/LaneMath.h's register forms, operation for operation, so a template on its
-    sample type gives a float what one lane gives (the e^x of the powers comes from the C
-    library, within a unit in the last place of the lanes'). A kernel includes LaneMath.h before
-    the templates, which then find both spellings by the same names.
+    sample type gives a float what one lane gives (e^x comes from the C library, within a unit
+    in the last place of the lanes'). A kernel includes LaneMath.h before the templates, which
+    then find both spellings by the same names. Once the lane maths take a float themselves,
+    this goes.
 */
 
 #include <cmath>
@@ -25,7 +26,7 @@ inline float lanePow (float x, float y) noexcept
 }
 
 /** tanh of any value, as the register form: its odd series below 0.625, above it
-    1 - 2 / (e^{2|x|} + 1) with e^x from the same reduction and polynomial. */
+    1 - 2 / (e^{2|x|} + 1). */
 inline float laneTanh (float x) noexcept
 {
     if (std::isnan (x))
@@ -40,18 +41,9 @@ inline float laneTanh (float x) noexcept
                         x2 * (1.33314422036e-1f +
                               x2 * (-5.37397155531e-2f + x2 * (2.06390887954e-2f + x2 * -5.70498872745e-3f))));
 
-    const auto e2 = std::fmin (ax + ax, 20.0f);
-    // e^e2 = 2^n e^r, n rounded to the nearest, ties to even (exact by adding 1.5 × 2^23).
-    const auto n = (e2 * 1.44269504088896341f + 12582912.0f) - 12582912.0f;
-    const auto r = (e2 - n * 0.693359375f) - n * -2.12194440e-4f;
-    const auto p =
-        1.0f + r * (1.0f + r * (0.5f + r * (1.6666665459e-1f +
-                                            r * (4.1665795894e-2f +
-                                                 r * (8.3334519073e-3f + r * (1.3981999507e-3f + r * 1.9875691500e-4f))))));
-    const auto bits = (std::uint32_t) ((int) n + 127) << 23;
-    float scale;
-    std::memcpy (&scale, &bits, sizeof scale);
-    const auto far = 1.0f - 2.0f / (p * scale + 1.0f);
+    // From |x| = 10 on the result rounds to exactly 1; the limit keeps e^{2|x|} finite.
+    const auto e = std::exp (std::fmin (ax + ax, 20.0f));
+    const auto far = 1.0f - 2.0f / (e + 1.0f);
     return x < 0.0f ? -far : far;
 }
 

@@ -63,10 +63,16 @@ TEST (VoiceFilterPieces, RippleFirstStepAndBounds)
     EXPECT_NEAR (states[4], (-0.635008f - 1.0f) * 0.09f, 1.0e-6f);
 
     // Huge inputs at the widest feedback: the output stays within ±3 and nothing overflows.
-    for (const auto& shape : { normalModeRipple, orvastModeRipple })
+    struct Mode
     {
-        const RippleSettings ripple { shape.depthLimit == 0.42f ? 0.09f : 0.16f, rippleWetMix (shape, 1.0f) };
-        const auto deepest = rippleFeedbackDepth (shape, 1.0f, 1.0f);
+        RippleShape shape;
+        float smoothing;
+    };
+
+    for (const auto& mode : { Mode { normalModeRipple, 0.09f }, Mode { orvastModeRipple, 0.16f } })
+    {
+        const RippleSettings ripple { mode.smoothing, rippleWetMix (mode.shape, 1.0f) };
+        const auto deepest = rippleFeedbackDepth (mode.shape, 1.0f, 1.0f);
 
         for (const auto cutoff : { 20.0f, 3000.0f, 20000.0f })
         {
