@@ -9,6 +9,15 @@
 
 namespace
 {
+/** The drive ahead of the filters, on the sum of the engines, the noise and the hiss: driveK
+    and driveTanh (tanh of driveK) set its curve, driveNorm how much of it is heard. */
+template <typename T>
+inline T driveVoice (T sum, float driveK, float driveTanh, float driveNorm) noexcept
+{
+    const auto driven = sum * T (0.75f);
+    return driven + (laneTanh (T (driveK) * driven) / T (driveTanh) - driven) * T (0.65f) * T (driveNorm);
+}
+
 /** The third filter's "Clip". */
 template <typename T>
 inline T softClipStage (T y) noexcept

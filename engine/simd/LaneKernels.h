@@ -27,7 +27,7 @@ enum class LanePiece
     ripple,             // in: x, cutoff, velocity; settings: Orvast shape (0 or 1), aether, smoothing
     stateVariable,      // in: x, cutoff, resonance; settings: π / sample rate; out: low, band, high
     cutoffLimits,       // in: cutoff; settings: floor, ceiling; out: the filter's, the audio range's
-    clipAndSaturation,  // in: y; settings: drive; out: the clip, the saturation
+    clipAndSaturation,  // in: y; settings: drive, drive k, tanh (k); out: the clip, the saturation, the drive
     secondFilter,       // in: env2, cutoff, resonance; settings: env2 amount, aether, lfo2, rnd2, ceiling
     engineBlend,        // in: h, w, t, d, u, env3; settings: three mixes, six modulators; out: blend, w1, w2, w3
     dcBlocker,          // in: x; settings: pole

@@ -58,6 +58,7 @@ inline void stepLanePiece (const LanePieceJob& job, LanePieceState<T>& state, co
         case LanePiece::clipAndSaturation:
             out[0] = softClipStage (in[0]);
             out[1] = voiceSaturation (in[0], k[0]);
+            out[2] = driveVoice (in[0], k[1], k[2], k[0]);
             break;
         case LanePiece::secondFilter:
             out[0] = normalModeFilter2Cutoff (k[0], in[0], in[1], k[1], cutoffMovement (k[2], k[3]));

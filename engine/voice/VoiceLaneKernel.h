@@ -265,9 +265,7 @@ inline void LaneGroupRenderer::renderSample (int row) noexcept
     const auto hiss = loadLanes (k.hiss[row], base);
 
     // Drive.
-    const auto driven = (engine + noise + hiss) * Floats (0.75f);
-    const auto x = driven + (laneTanh (Floats (c.driveK) * driven) / Floats (c.driveTanh) - driven) * Floats (0.65f) *
-                                Floats (c.driveNorm);
+    const auto x = driveVoice (engine + noise + hiss, c.driveK, c.driveTanh, c.driveNorm);
     const auto y = c.filtersOn ? processFilters (row, x, env2Value) : x;
 
     // The amplitude stage, the envelopes and the voice's end were worked out before the lanes.

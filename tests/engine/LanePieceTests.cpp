@@ -61,10 +61,13 @@ const std::vector<PieceCase>& pieceCases()
               return in[0] > k[0] ? std::min (in[0], (double) k[1]) : (double) k[0]; // NaN: the floor
           },
           0.0 },
-        { "clip_and_saturation", LanePiece::clipAndSaturation, 1, 2, 1, { { -6.0f, 6.0f } }, { 0.4f }, {}, 0.0, 1.0e-6,
+        { "clip_drive_and_saturation", LanePiece::clipAndSaturation, 1, 3, 1, { { -6.0f, 6.0f } },
+          { 0.4f, 2.2f, (float) std::tanh (2.2) }, {}, 0.0, 1.0e-6,
           [] (const double* in, int output, const float* k)
           {
               const auto y = in[0], drive = (double) k[0];
+              if (output == 2)
+                  return 0.75 * y + (std::tanh (k[1] * 0.75 * y) / k[2] - 0.75 * y) * 0.65 * drive;
               return output == 0 ? std::tanh (1.18 * y) * 0.94
                                  : y + (std::tanh (y * (0.85 + 0.6 * drive)) - y) * (0.15 + 0.4 * drive);
           },

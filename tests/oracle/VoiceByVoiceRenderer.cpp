@@ -104,8 +104,7 @@ Mix renderSample (VoicePool& pool, const MacroSnapshot& snapshot, const PresetRe
         const auto noiseSample = c.economy ? 0.0f : 0.09f * noise.nextNoiseSample (p);
         const auto hiss = c.gates.hissOn ? noise.renderHissLayer (c.gates) : 0.0f;
 
-        const auto driven = (engine + noiseSample + hiss) * 0.75f;
-        const auto x = driven + (fastTanh (c.driveK * driven) / c.driveTanh - driven) * 0.65f * c.driveNorm;
+        const auto x = driveVoice (engine + noiseSample + hiss, c.driveK, c.driveTanh, c.driveNorm);
 
         float y = x;
 
