@@ -53,11 +53,12 @@ inline float laneTan (float x) noexcept
     const auto reflected = x > 0.78539816339744831f;
     const auto y = reflected ? (1.57079637050628662f - x) + -4.37113900018624283e-8f : x;
     const auto z = y * y;
-    const auto t = y + y * z *
-                           (3.33331568548e-1f +
-                            z * (1.33387994085e-1f +
-                                 z * (5.34112807005e-2f +
-                                      z * (2.44301354525e-2f + z * (3.11992232697e-3f + z * 9.38540185543e-3f)))));
+    const auto t =
+        y +
+        y * z *
+            (3.33331568548e-1f +
+             z * (1.33387994085e-1f +
+                  z * (5.34112807005e-2f + z * (2.44301354525e-2f + z * (3.11992232697e-3f + z * 9.38540185543e-3f)))));
     return reflected ? 1.0f / t : t;
 }
 

@@ -40,7 +40,7 @@ struct RippleCoefficientTable
         }
     }
 
-    std::array<float, size> first {}, second {};
+    std::array<float, size> first{}, second{};
 };
 
 /** What sets the ripple apart in each mode: its feedback depth, limited to 0..depthLimit,
@@ -51,8 +51,8 @@ struct RippleShape
     float mixScale, mixOffset;
 };
 
-inline constexpr RippleShape normalModeRipple { 0.42f, 0.3f, 0.14f, 0.06f, 0.24f, 0.1f };
-inline constexpr RippleShape orvastModeRipple { 0.88f, 0.56f, 0.18f, 0.08f, 0.42f, 0.12f };
+inline constexpr RippleShape normalModeRipple{0.42f, 0.3f, 0.14f, 0.06f, 0.24f, 0.1f};
+inline constexpr RippleShape orvastModeRipple{0.88f, 0.56f, 0.18f, 0.08f, 0.42f, 0.12f};
 
 /** The wet mix for the aether, 0..1. */
 inline float rippleWetMix (const RippleShape& shape, float aether) noexcept

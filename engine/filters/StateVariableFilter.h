@@ -23,7 +23,7 @@ inline StateVariableCoefficients<T> makeStateVariableCoefficients (T cutoffHz, T
 {
     const auto g = laneTan (cutoffHz * T (piOverSampleRate));
     const auto r2 = T (1.0f) / resonance;
-    return { g, r2, T (1.0f) / (T (1.0f) + r2 * g + g * g) };
+    return {g, r2, T (1.0f) / (T (1.0f) + r2 * g + g * g)};
 }
 
 template <typename T>
@@ -42,6 +42,6 @@ inline StateVariableOutputs<T> processStateVariable (T input, const StateVariabl
     s1 = high * k.g + band;
     const auto low = band * k.g + s2;
     s2 = band * k.g + low;
-    return { low, band, high };
+    return {low, band, high};
 }
 } // namespace

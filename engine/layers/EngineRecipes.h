@@ -31,11 +31,16 @@ inline T engineRecipe (int engine, int mode, const EngineSources<T>& s) noexcept
     {
         switch (mode)
         {
-            case 0:  return T (0.9f) * s.h;
-            case 1:  return T (1.05f) * s.wavetable;
-            case 2:  return T (0.95f) * s.threeSine;
-            case 3:  return T (0.92f) * (T (0.45f) * s.wavetable + s.detuned);
-            default: return T (0.38f) * s.h + T (0.52f) * s.wavetable + T (0.2f) * s.threeSine;
+            case 0:
+                return T (0.9f) * s.h;
+            case 1:
+                return T (1.05f) * s.wavetable;
+            case 2:
+                return T (0.95f) * s.threeSine;
+            case 3:
+                return T (0.92f) * (T (0.45f) * s.wavetable + s.detuned);
+            default:
+                return T (0.38f) * s.h + T (0.52f) * s.wavetable + T (0.2f) * s.threeSine;
         }
     }
 
@@ -43,21 +48,31 @@ inline T engineRecipe (int engine, int mode, const EngineSources<T>& s) noexcept
     {
         switch (mode)
         {
-            case 0:  return T (0.72f) * s.h;
-            case 1:  return T (1.1f) * s.threeSine;
-            case 2:  return T (1.02f) * (T (0.36f) * s.detuned + T (0.64f) * s.threeSine);
-            case 3:  return T (0.82f) * s.threeSine + T (0.28f) * s.wavetable;
-            default: return T (0.26f) * s.sub + T (0.72f) * s.threeSine;
+            case 0:
+                return T (0.72f) * s.h;
+            case 1:
+                return T (1.1f) * s.threeSine;
+            case 2:
+                return T (1.02f) * (T (0.36f) * s.detuned + T (0.64f) * s.threeSine);
+            case 3:
+                return T (0.82f) * s.threeSine + T (0.28f) * s.wavetable;
+            default:
+                return T (0.26f) * s.sub + T (0.72f) * s.threeSine;
         }
     }
 
     switch (mode)
     {
-        case 0:  return T (1.16f) * s.detuned;
-        case 1:  return T (0.16f) * s.wavetable + T (0.56f) * s.detuned;
-        case 2:  return T (0.32f) * s.wavetable + T (0.52f) * s.detuned;
-        case 3:  return T (0.26f) * s.threeSine + T (0.48f) * s.detuned;
-        default: return T (0.22f) * s.wavetable + T (0.44f) * s.detuned + T (0.18f) * s.threeSine;
+        case 0:
+            return T (1.16f) * s.detuned;
+        case 1:
+            return T (0.16f) * s.wavetable + T (0.56f) * s.detuned;
+        case 2:
+            return T (0.32f) * s.wavetable + T (0.52f) * s.detuned;
+        case 3:
+            return T (0.26f) * s.threeSine + T (0.48f) * s.detuned;
+        default:
+            return T (0.22f) * s.wavetable + T (0.44f) * s.detuned + T (0.18f) * s.threeSine;
     }
 }
 
@@ -81,9 +96,9 @@ inline EngineWeights<T> computeEngineWeights (const std::array<float, 3>& mixes,
                                               T env3Smoothed) noexcept
 {
     const auto e = clamp01 (env3Smoothed);
-    return { clamp01 (T (0.03f * m.lfo1Value + mixes[0] + 0.08f * m.rnd1Out) + T (0.02f) * e),
-             clamp01 (T (0.03f * m.lfo2Value + mixes[1] + 0.072f * m.rnd2Out) + T (0.016f) * e),
-             clamp01 (T (0.03f * m.lfo3Out + mixes[2] + 0.072f * m.rnd3Out) + T (0.02f) * e) };
+    return {clamp01 (T (0.03f * m.lfo1Value + mixes[0] + 0.08f * m.rnd1Out) + T (0.02f) * e),
+            clamp01 (T (0.03f * m.lfo2Value + mixes[1] + 0.072f * m.rnd2Out) + T (0.016f) * e),
+            clamp01 (T (0.03f * m.lfo3Out + mixes[2] + 0.072f * m.rnd3Out) + T (0.02f) * e)};
 }
 
 /** The weighted blend, normalised so the weights sum to 1 (a floor of 0.0001 on the sum

@@ -23,16 +23,16 @@ enum class LaneMathFunction
     them for the tests. */
 enum class LanePiece
 {
-    ladder,             // in: x, cutoff, resonance; settings: sample rate
-    ripple,             // in: x, cutoff, velocity; settings: Orvast shape (0 or 1), aether, smoothing
-    stateVariable,      // in: x, cutoff, resonance; settings: π / sample rate; out: low, band, high
-    cutoffLimits,       // in: cutoff; settings: floor, ceiling; out: the filter's, the audio range's
-    clipAndSaturation,  // in: y; settings: drive, drive k, tanh (k); out: the clip, the saturation, the drive
-    secondFilter,       // in: env2, cutoff, resonance; settings: env2 amount, aether, lfo2, rnd2, ceiling
-    engineBlend,        // in: h, w, t, d, u, env3; settings: three mixes, six modulators; out: blend, w1, w2, w3
-    dcBlocker,          // in: x; settings: pole
-    pan,                // in: sway, spread, slow drift, pan; settings: drift, width, amount; out: target, left, right
-    sideSignal,         // in: y, texture sum; settings: Orvast (0 or 1), slow LFO
+    ladder,            // in: x, cutoff, resonance; settings: sample rate
+    ripple,            // in: x, cutoff, velocity; settings: Orvast shape (0 or 1), aether, smoothing
+    stateVariable,     // in: x, cutoff, resonance; settings: π / sample rate; out: low, band, high
+    cutoffLimits,      // in: cutoff; settings: floor, ceiling; out: the filter's, the audio range's
+    clipAndSaturation, // in: y; settings: drive, drive k, tanh (k); out: the clip, the saturation, the drive
+    secondFilter,      // in: env2, cutoff, resonance; settings: env2 amount, aether, lfo2, rnd2, ceiling
+    engineBlend,       // in: h, w, t, d, u, env3; settings: three mixes, six modulators; out: blend, w1, w2, w3
+    dcBlocker,         // in: x; settings: pole
+    pan,               // in: sway, spread, slow drift, pan; settings: drift, width, amount; out: target, left, right
+    sideSignal,        // in: y, texture sum; settings: Orvast (0 or 1), slow LFO
 };
 
 /** Cases side by side in the registers, each a short run of steps through fresh state: case
@@ -44,7 +44,7 @@ struct LanePieceJob
     float* outputs[4];
     int cases, steps;
     float settings[12];
-    int modes[3];                                // the engines' recipes (engineBlend)
+    int modes[3];                        // the engines' recipes (engineBlend)
     const RippleCoefficientTable* table; // the ripple's, or null
 };
 

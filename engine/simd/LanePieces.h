@@ -20,8 +20,8 @@ namespace
 template <typename T>
 struct LanePieceState
 {
-    std::array<T, 4> ladder { T (0.0f), T (0.0f), T (0.0f), T (0.0f) };
-    std::array<T, 5> ripple { T (0.0f), T (0.0f), T (0.0f), T (0.0f), T (0.0f) };
+    std::array<T, 4> ladder{T (0.0f), T (0.0f), T (0.0f), T (0.0f)};
+    std::array<T, 5> ripple{T (0.0f), T (0.0f), T (0.0f), T (0.0f), T (0.0f)};
     T s1 = T (0.0f), s2 = T (0.0f), dcInput = T (0.0f), dcOutput = T (0.0f);
 };
 
@@ -38,14 +38,14 @@ inline void stepLanePiece (const LanePieceJob& job, LanePieceState<T>& state, co
         case LanePiece::ripple:
         {
             const auto& shape = k[0] != 0.0f ? orvastModeRipple : normalModeRipple;
-            const RippleSettings settings { k[2], rippleWetMix (shape, k[1]), job.table };
+            const RippleSettings settings{k[2], rippleWetMix (shape, k[1]), job.table};
             out[0] = processRipple (state.ripple, in[0], in[1], rippleFeedbackDepth (shape, k[1], in[2]), settings);
             break;
         }
         case LanePiece::stateVariable:
         {
-            const auto y = processStateVariable (in[0], makeStateVariableCoefficients (in[1], in[2], k[0]), state.s1,
-                                                 state.s2);
+            const auto y =
+                processStateVariable (in[0], makeStateVariableCoefficients (in[1], in[2], k[0]), state.s1, state.s2);
             out[0] = y.low;
             out[1] = y.band;
             out[2] = y.high;
@@ -66,9 +66,9 @@ inline void stepLanePiece (const LanePieceJob& job, LanePieceState<T>& state, co
             break;
         case LanePiece::engineBlend:
         {
-            const EngineWeightModulation m { k[3], k[4], k[5], k[6], k[7], k[8] };
-            const auto w = computeEngineWeights ({ k[0], k[1], k[2] }, m, in[5]);
-            out[0] = blendEngineRecipes (job.modes, EngineSources<T> { in[0], in[1], in[2], in[3], in[4] }, w);
+            const EngineWeightModulation m{k[3], k[4], k[5], k[6], k[7], k[8]};
+            const auto w = computeEngineWeights ({k[0], k[1], k[2]}, m, in[5]);
+            out[0] = blendEngineRecipes (job.modes, EngineSources<T>{in[0], in[1], in[2], in[3], in[4]}, w);
             out[1] = w.w1;
             out[2] = w.w2;
             out[3] = w.w3;

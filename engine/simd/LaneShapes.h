@@ -1,7 +1,7 @@
 #pragma once
 
 /*  The lane forms of the small pieces the voice path is built from: phases, the xorshift
-    generator, the soft waves, the morph tables and the state-variable filter's lane state. Each follows its
+    generator, the soft waves, the morph tables and the state-variable filter. Each follows its
     scalar counterpart operation by operation (the same roundings in the same order), so that
     only the vector maths of LaneMath.h can differ from the scalar renderer. Only the lane
     kernels include this (see LaneArch.h).

@@ -204,7 +204,7 @@ struct LaneStretchConstants
 
     // Filter section
     int filter1Mode, filter3Mode, filterModel, filterSlope; // filter 1 and 3 as they play (2 as 1 and so on)
-    RippleShape rippleShape; // the mode's
+    RippleShape rippleShape;                                // the mode's
     RippleSettings ripple;
     float filterCutoffFloor, filterCutoffCeiling; // the cutoff handed to a state-variable filter
     float piOverSampleRate;

@@ -27,10 +27,10 @@ struct PieceCase
     std::vector<std::pair<float, float>> ranges; // each input's range; a case keeps its cutoffs
     std::vector<float> settings;
     std::array<int, 3> modes;
-    double tableRatio;         // the ripple's table for this rate ratio, 0 for none
-    double pathTolerance;      // against the float instantiation, times max (1, |value|): only e^x
-                               // (the library's for a float) may differ
-    Formula formula;           // stateless pieces: the product's formula, in double
+    double tableRatio;    // the ripple's table for this rate ratio, 0 for none
+    double pathTolerance; // against the float instantiation, times max (1, |value|): only e^x
+                          // (the library's for a float) may differ
+    Formula formula;      // stateless pieces: the product's formula, in double
     double formulaTolerance;
 };
 
@@ -43,83 +43,200 @@ const std::vector<PieceCase>& pieceCases()
 {
     constexpr auto pi = 3.14159265358979323846;
 
-    static const std::vector<PieceCase> cases {
-        { "ladder", LanePiece::ladder, 3, 1, 96, { { -1.5f, 1.5f }, { 5.0f, 25000.0f }, { -0.5f, 2.5f } }, { 48000.0f },
-          {}, 0.0, 1.0e-5, nullptr, 0.0 },
-        { "ripple_normal", LanePiece::ripple, 3, 1, 96, { { -2.0f, 2.0f }, { 20.0f, 20000.0f }, { 0.0f, 1.0f } },
-          { 0.0f, 0.6f, 0.09f }, {}, 0.0, 0.0, nullptr, 0.0 },
-        { "ripple_Orvast_at_twice_the_rate", LanePiece::ripple, 3, 1, 96,
-          { { -2.0f, 2.0f }, { 20.0f, 20000.0f }, { 0.0f, 1.0f } }, { 1.0f, 0.9f, 0.08f }, {}, 2.0, 0.0, nullptr, 0.0 },
-        { "state_variable", LanePiece::stateVariable, 3, 3, 96,
-          { { -1.0f, 1.0f }, { 20.0f, 23520.0f }, { 0.3f, 2.35f } }, { (float) (pi / 48000.0) }, {}, 0.0, 0.0,
-          nullptr, 0.0 },
-        { "cutoff_limits", LanePiece::cutoffLimits, 1, 2, 1, { { -100.0f, 40000.0f } }, { 1.0f, 15680.0f }, {}, 0.0, 0.0,
-          [] (const double* in, int output, const float* k)
-          {
-              if (output == 1)
-                  return clampTo (in[0], 20.0, 20000.0);
-              return in[0] > k[0] ? std::min (in[0], (double) k[1]) : (double) k[0]; // NaN: the floor
-          },
-          0.0 },
-        { "clip_drive_and_saturation", LanePiece::clipAndSaturation, 1, 3, 1, { { -6.0f, 6.0f } },
-          { 0.4f, 2.2f, (float) std::tanh (2.2) }, {}, 0.0, 1.0e-6,
-          [] (const double* in, int output, const float* k)
-          {
-              const auto y = in[0], drive = (double) k[0];
-              if (output == 2)
-                  return 0.75 * y + (std::tanh (k[1] * 0.75 * y) / k[2] - 0.75 * y) * 0.65 * drive;
-              return output == 0 ? std::tanh (1.18 * y) * 0.94
-                                 : y + (std::tanh (y * (0.85 + 0.6 * drive)) - y) * (0.15 + 0.4 * drive);
-          },
-          1.0e-6 },
-        { "second_filter", LanePiece::secondFilter, 3, 2, 1, { { 0.0f, 1.0f }, { 20.0f, 20000.0f }, { 0.0f, 3.0f } },
-          { 0.7f, 0.6f, 0.3f, -0.2f, 2.35f }, {}, 0.0, 0.0,
-          [] (const double* in, int output, const float* k)
-          {
-              if (output == 1)
-                  return clampTo (0.86 * in[2], 0.01, k[4]);
-              const auto movement = clampTo (1.0 + 0.35 * k[2] + 0.12 * k[3], 0.65, 1.5);
-              return clampTo (((1.55 * k[0] + 0.75) * in[0] + 0.52) * in[1] * (0.3 * k[1] + 0.8) * movement, 30.0,
-                              20000.0);
-          },
-          2.0e-7 },
-        { "engine_blend_first_recipes", LanePiece::engineBlend, 6, 4, 1,
-          { { -1.0f, 1.0f }, { -1.0f, 1.0f }, { -1.0f, 1.0f }, { -1.0f, 1.0f }, { -1.0f, 1.0f }, { -0.5f, 1.5f } },
-          { 0.44f, 0.34f, 0.22f, 0.5f, -0.5f, 1.0f, 0.25f, 0.5f, -1.0f }, { 0, 0, 0 }, 0.0, 0.0, nullptr, 0.0 },
-        { "engine_blend_mixed_recipes", LanePiece::engineBlend, 6, 4, 1,
-          { { -1.0f, 1.0f }, { -1.0f, 1.0f }, { -1.0f, 1.0f }, { -1.0f, 1.0f }, { -1.0f, 1.0f }, { -0.5f, 1.5f } },
-          { 0.9f, 0.0f, 0.6f, -0.3f, 0.2f, 0.7f, -0.4f, 0.1f, 0.3f }, { 3, 1, 2 }, 0.0, 0.0,
-          [] (const double* in, int output, const float* k)
-          {
-              // Engine 1's recipe 3, engine 2's 1, engine 3's 2; the weights as written.
-              const auto e = clampTo (in[5], 0.0, 1.0);
-              const double w[] { clampTo (0.03 * k[3] + k[0] + 0.08 * k[6] + 0.02 * e, 0.0, 1.0),
-                                 clampTo (0.03 * k[4] + k[1] + 0.072 * k[7] + 0.016 * e, 0.0, 1.0),
-                                 clampTo (0.03 * k[5] + k[2] + 0.072 * k[8] + 0.02 * e, 0.0, 1.0) };
-              if (output > 0)
-                  return w[output - 1];
-              const double recipes[] { 0.92 * (0.45 * in[1] + in[3]), 1.1 * in[2], 0.32 * in[1] + 0.52 * in[3] };
-              const auto n = std::max (w[0] + w[1] + w[2], 0.0001);
-              return (w[0] * recipes[0] + w[1] * recipes[1] + w[2] * recipes[2]) / n;
-          },
-          1.0e-6 },
-        { "engine_blend_last_recipes", LanePiece::engineBlend, 6, 4, 1,
-          { { -1.0f, 1.0f }, { -1.0f, 1.0f }, { -1.0f, 1.0f }, { -1.0f, 1.0f }, { -1.0f, 1.0f }, { -0.5f, 1.5f } },
-          { 0.0f, 0.0f, 0.0f, 0.0f, 0.0f, 0.0f, 0.5f, 0.0f, 0.0f }, { 4, 4, 4 }, 0.0, 0.0, nullptr, 0.0 },
-        { "dc_blocker", LanePiece::dcBlocker, 1, 1, 96, { { -1.0f, 1.0f } }, { 0.995f }, {}, 0.0, 0.0, nullptr, 0.0 },
-        { "pan", LanePiece::pan, 4, 3, 1, { { -1.0f, 1.0f }, { -1.5f, 1.5f }, { -1.0f, 1.0f }, { -1.0f, 1.0f } },
-          { 0.7f, 0.8f, 0.5f }, {}, 0.0, 0.0,
-          [] (const double* in, int output, const float* k)
-          {
-              if (output == 0)
-                  return clampTo (0.18 * k[0] * in[0] + in[1] * (0.56 * k[1] + 0.16) + 0.08 * in[2] * k[2], -0.86, 0.86);
-              return std::sqrt ((output == 1 ? 1.0 - in[3] : 1.0 + in[3]) * 0.5);
-          },
-          3.0e-7 },
-        { "side_signal_normal", LanePiece::sideSignal, 2, 1, 1, { { -1.0f, 1.0f }, { -1.0f, 1.0f } }, { 0.0f, 0.4f }, {},
-          0.0, 0.0, [] (const double* in, int, const float* k) { return 0.95 * in[1] + 0.06 * k[1] * in[0]; }, 2.0e-7 },
-        { "side_signal_Orvast", LanePiece::sideSignal, 2, 1, 1, { { -1.0f, 1.0f }, { -1.0f, 1.0f } }, { 1.0f, 0.4f },
-          {}, 0.0, 0.0, [] (const double* in, int, const float* k) { return 0.1 * k[1] * in[0]; }, 2.0e-7 },
+    static const std::vector<PieceCase> cases{
+        {"ladder",
+         LanePiece::ladder,
+         3,
+         1,
+         96,
+         {{-1.5f, 1.5f}, {5.0f, 25000.0f}, {-0.5f, 2.5f}},
+         {48000.0f},
+         {},
+         0.0,
+         1.0e-5,
+         nullptr,
+         0.0},
+        {"ripple_normal",
+         LanePiece::ripple,
+         3,
+         1,
+         96,
+         {{-2.0f, 2.0f}, {20.0f, 20000.0f}, {0.0f, 1.0f}},
+         {0.0f, 0.6f, 0.09f},
+         {},
+         0.0,
+         0.0,
+         nullptr,
+         0.0},
+        {"ripple_Orvast_at_twice_the_rate",
+         LanePiece::ripple,
+         3,
+         1,
+         96,
+         {{-2.0f, 2.0f}, {20.0f, 20000.0f}, {0.0f, 1.0f}},
+         {1.0f, 0.9f, 0.08f},
+         {},
+         2.0,
+         0.0,
+         nullptr,
+         0.0},
+        {"state_variable",
+         LanePiece::stateVariable,
+         3,
+         3,
+         96,
+         {{-1.0f, 1.0f}, {20.0f, 23520.0f}, {0.3f, 2.35f}},
+         {(float) (pi / 48000.0)},
+         {},
+         0.0,
+         0.0,
+         nullptr,
+         0.0},
+        {"cutoff_limits",
+         LanePiece::cutoffLimits,
+         1,
+         2,
+         1,
+         {{-100.0f, 40000.0f}},
+         {1.0f, 15680.0f},
+         {},
+         0.0,
+         0.0,
+         [] (const double* in, int output, const float* k)
+         {
+             if (output == 1)
+                 return clampTo (in[0], 20.0, 20000.0);
+             return in[0] > k[0] ? std::min (in[0], (double) k[1]) : (double) k[0]; // NaN: the floor
+         },
+         0.0},
+        {"clip_drive_and_saturation",
+         LanePiece::clipAndSaturation,
+         1,
+         3,
+         1,
+         {{-6.0f, 6.0f}},
+         {0.4f, 2.2f, (float) std::tanh (2.2)},
+         {},
+         0.0,
+         1.0e-6,
+         [] (const double* in, int output, const float* k)
+         {
+             const auto y = in[0], drive = (double) k[0];
+             if (output == 2)
+                 return 0.75 * y + (std::tanh (k[1] * 0.75 * y) / k[2] - 0.75 * y) * 0.65 * drive;
+             return output == 0 ? std::tanh (1.18 * y) * 0.94
+                                : y + (std::tanh (y * (0.85 + 0.6 * drive)) - y) * (0.15 + 0.4 * drive);
+         },
+         1.0e-6},
+        {"second_filter",
+         LanePiece::secondFilter,
+         3,
+         2,
+         1,
+         {{0.0f, 1.0f}, {20.0f, 20000.0f}, {0.0f, 3.0f}},
+         {0.7f, 0.6f, 0.3f, -0.2f, 2.35f},
+         {},
+         0.0,
+         0.0,
+         [] (const double* in, int output, const float* k)
+         {
+             if (output == 1)
+                 return clampTo (0.86 * in[2], 0.01, k[4]);
+             const auto movement = clampTo (1.0 + 0.35 * k[2] + 0.12 * k[3], 0.65, 1.5);
+             return clampTo (((1.55 * k[0] + 0.75) * in[0] + 0.52) * in[1] * (0.3 * k[1] + 0.8) * movement, 30.0,
+                             20000.0);
+         },
+         2.0e-7},
+        {"engine_blend_first_recipes",
+         LanePiece::engineBlend,
+         6,
+         4,
+         1,
+         {{-1.0f, 1.0f}, {-1.0f, 1.0f}, {-1.0f, 1.0f}, {-1.0f, 1.0f}, {-1.0f, 1.0f}, {-0.5f, 1.5f}},
+         {0.44f, 0.34f, 0.22f, 0.5f, -0.5f, 1.0f, 0.25f, 0.5f, -1.0f},
+         {0, 0, 0},
+         0.0,
+         0.0,
+         nullptr,
+         0.0},
+        {"engine_blend_mixed_recipes",
+         LanePiece::engineBlend,
+         6,
+         4,
+         1,
+         {{-1.0f, 1.0f}, {-1.0f, 1.0f}, {-1.0f, 1.0f}, {-1.0f, 1.0f}, {-1.0f, 1.0f}, {-0.5f, 1.5f}},
+         {0.9f, 0.0f, 0.6f, -0.3f, 0.2f, 0.7f, -0.4f, 0.1f, 0.3f},
+         {3, 1, 2},
+         0.0,
+         0.0,
+         [] (const double* in, int output, const float* k)
+         {
+             // Engine 1's recipe 3, engine 2's 1, engine 3's 2; the weights as written.
+             const auto e = clampTo (in[5], 0.0, 1.0);
+             const double w[]{clampTo (0.03 * k[3] + k[0] + 0.08 * k[6] + 0.02 * e, 0.0, 1.0),
+                              clampTo (0.03 * k[4] + k[1] + 0.072 * k[7] + 0.016 * e, 0.0, 1.0),
+                              clampTo (0.03 * k[5] + k[2] + 0.072 * k[8] + 0.02 * e, 0.0, 1.0)};
+             if (output > 0)
+                 return w[output - 1];
+             const double recipes[]{0.92 * (0.45 * in[1] + in[3]), 1.1 * in[2], 0.32 * in[1] + 0.52 * in[3]};
+             const auto n = std::max (w[0] + w[1] + w[2], 0.0001);
+             return (w[0] * recipes[0] + w[1] * recipes[1] + w[2] * recipes[2]) / n;
+         },
+         1.0e-6},
+        {"engine_blend_last_recipes",
+         LanePiece::engineBlend,
+         6,
+         4,
+         1,
+         {{-1.0f, 1.0f}, {-1.0f, 1.0f}, {-1.0f, 1.0f}, {-1.0f, 1.0f}, {-1.0f, 1.0f}, {-0.5f, 1.5f}},
+         {0.0f, 0.0f, 0.0f, 0.0f, 0.0f, 0.0f, 0.5f, 0.0f, 0.0f},
+         {4, 4, 4},
+         0.0,
+         0.0,
+         nullptr,
+         0.0},
+        {"dc_blocker", LanePiece::dcBlocker, 1, 1, 96, {{-1.0f, 1.0f}}, {0.995f}, {}, 0.0, 0.0, nullptr, 0.0},
+        {"pan",
+         LanePiece::pan,
+         4,
+         3,
+         1,
+         {{-1.0f, 1.0f}, {-1.5f, 1.5f}, {-1.0f, 1.0f}, {-1.0f, 1.0f}},
+         {0.7f, 0.8f, 0.5f},
+         {},
+         0.0,
+         0.0,
+         [] (const double* in, int output, const float* k)
+         {
+             if (output == 0)
+                 return clampTo (0.18 * k[0] * in[0] + in[1] * (0.56 * k[1] + 0.16) + 0.08 * in[2] * k[2], -0.86, 0.86);
+             return std::sqrt ((output == 1 ? 1.0 - in[3] : 1.0 + in[3]) * 0.5);
+         },
+         3.0e-7},
+        {"side_signal_normal",
+         LanePiece::sideSignal,
+         2,
+         1,
+         1,
+         {{-1.0f, 1.0f}, {-1.0f, 1.0f}},
+         {0.0f, 0.4f},
+         {},
+         0.0,
+         0.0,
+         [] (const double* in, int, const float* k) { return 0.95 * in[1] + 0.06 * k[1] * in[0]; },
+         2.0e-7},
+        {"side_signal_Orvast",
+         LanePiece::sideSignal,
+         2,
+         1,
+         1,
+         {{-1.0f, 1.0f}, {-1.0f, 1.0f}},
+         {1.0f, 0.4f},
+         {},
+         0.0,
+         0.0,
+         [] (const double* in, int, const float* k) { return 0.1 * k[1] * in[0]; },
+         2.0e-7},
     };
     return cases;
 }
@@ -144,7 +261,7 @@ constexpr int caseCount = 83; // not a multiple of any width: the last register 
 struct PieceRun
 {
     std::vector<std::vector<float>> inputs, outputs;
-    LanePieceJob job {};
+    LanePieceJob job{};
     RippleCoefficientTable table;
 };
 
@@ -196,7 +313,7 @@ std::vector<std::vector<float>> runFloat (const PieceRun& run, const PieceCase& 
 
         for (int t = 0; t < c.steps; ++t)
         {
-            float in[6] {}, y[4] {};
+            float in[6]{}, y[4]{};
 
             for (int k = 0; k < c.inputs; ++k)
                 in[k] = run.inputs[(size_t) k][(size_t) (i * c.steps + t)];
@@ -236,7 +353,7 @@ TEST_P (LanePieces, EveryPathRunsTheFloatFormula)
     {
         for (int i = 0; i < caseCount; ++i)
         {
-            double in[6] {};
+            double in[6]{};
 
             for (int k = 0; k < c.inputs; ++k)
                 in[k] = (double) run.inputs[(size_t) k][(size_t) i];

@@ -132,5 +132,5 @@ void evaluatePiece (const LanePieceJob& job) noexcept
 #endif
 
 extern const LaneKernels NIMBREL_LANE_TABLE;
-const LaneKernels NIMBREL_LANE_TABLE{NIMBREL_LANE_SIMD_PATH, laneCount, &evaluateMath, &sumEachRegisterOf,
-                                     &renderVoiceLanes, &evaluatePiece};
+const LaneKernels NIMBREL_LANE_TABLE{NIMBREL_LANE_SIMD_PATH, laneCount,         &evaluateMath,
+                                     &sumEachRegisterOf,     &renderVoiceLanes, &evaluatePiece};
