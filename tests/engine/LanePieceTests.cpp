@@ -246,7 +246,7 @@ const std::vector<PieceCase>& pieceCases()
 float valueAt (const PieceCase& c, int input, int caseIndex, int step)
 {
     const auto [low, high] = c.ranges[(size_t) input];
-    const auto holds = c.steps > 1 && input > 0 && c.piece != LanePiece::pan;
+    const auto holds = input > 0; // the stateful pieces read their signal first
     auto seed = (std::uint32_t) (0x9E3779B9u * (std::uint32_t) (input + 1) + 7919u * (std::uint32_t) caseIndex +
                                  (holds ? 0u : 104729u * (std::uint32_t) step));
     seed ^= seed << 13;
