@@ -1,20 +1,75 @@
 #pragma once
 
 /*  The voice filter section for a register of voices: the ripple, the ladder, the
-    state-variable filters in the mode's routing, the clip and the drive saturation.
+    state-variable filters in the mode's routing, the clip and the drive saturation, each
+    written once in engine/filters/ for a sample or a register of them.
 
     Only the lane kernels include this (see engine/simd/LaneArch.h).
 */
 
 #include "engine/voice/LaneGroupRenderer.h"
 
+namespace
+{
+// Table reads by a truncated position, as engine/filters/FilterMath.h's for a float: declared
+// before the templates that read tables.
+inline Ints truncateToIndex (Floats position) noexcept
+{
+    return xsimd::batch_cast<std::int32_t> (position);
+}
+
+inline Ints lowerOf (Ints index, int highest) noexcept
+{
+    return xsimd::min (index, Ints (highest));
+}
+
+inline Floats indexAsSample (Ints index) noexcept
+{
+    return xsimd::batch_cast<float> (index);
+}
+} // namespace
+
 #include "engine/filters/CutoffLimit.h"
 #include "engine/filters/FilterSectionSteps.h"
 #include "engine/filters/LadderFilter.h"
 #include "engine/filters/RippleFilter.h"
+#include "engine/filters/StateVariableFilter.h"
 
 namespace
 {
+//==============================================================================
+// The state-variable filter in a voice's lane state
+
+/** The coefficients for a cutoff already kept below Nyquist and a resonance above 0. */
+inline void setFilterLanes (VoiceLaneState& state, int filter, int base, Floats cutoffHz, Floats resonance,
+                            float piOverSampleRate) noexcept
+{
+    storeLanes (state.filterCutoff[filter], base, cutoffHz);
+    storeLanes (state.filterResonance[filter], base, resonance);
+    const auto k = makeStateVariableCoefficients (cutoffHz, resonance, piOverSampleRate);
+    storeLanes (state.filterG[filter], base, k.g);
+    storeLanes (state.filterR2[filter], base, k.r2);
+    storeLanes (state.filterH[filter], base, k.h);
+}
+
+/** One sample through the filter in each lane's own type. */
+inline Floats processFilterLanes (VoiceLaneState& state, int filter, int base, Floats input) noexcept
+{
+    const StateVariableCoefficients<Floats> k{loadLanes (state.filterG[filter], base),
+                                              loadLanes (state.filterR2[filter], base),
+                                              loadLanes (state.filterH[filter], base)};
+    auto s1 = loadLanes (state.filterS1[filter], base);
+    auto s2 = loadLanes (state.filterS2[filter], base);
+    const auto out = processStateVariable (input, k, s1, s2);
+    storeLanes (state.filterS1[filter], base, s1);
+    storeLanes (state.filterS2[filter], base, s2);
+
+    const auto type = loadLanes (state.filterType[filter], base);
+    const auto typeAsFloat = xsimd::batch_cast<float> (type);
+    return xsimd::select (typeAsFloat == Floats (1.0f), out.band,
+                          xsimd::select (typeAsFloat == Floats (2.0f), out.high, out.low));
+}
+
 //==============================================================================
 inline Floats LaneGroupRenderer::processRipple (Floats x) noexcept
 {

@@ -19,35 +19,6 @@ enum class LaneMathFunction
     exp2Rounded,
 };
 
-/** The voice pieces written once on their sample type, as engine/simd/LanePieces.h runs
-    them for the tests. */
-enum class LanePiece
-{
-    ladder,            // in: x, cutoff, resonance; settings: sample rate
-    ripple,            // in: x, cutoff, velocity; settings: Orvast shape (0 or 1), aether, smoothing
-    stateVariable,     // in: x, cutoff, resonance; settings: π / sample rate; out: low, band, high
-    cutoffLimits,      // in: cutoff; settings: floor, ceiling; out: the filter's, the audio range's
-    clipAndSaturation, // in: y; settings: drive, drive k, tanh (k); out: the clip, the saturation, the drive
-    secondFilter,      // in: env2, cutoff, resonance; settings: env2 amount, aether, lfo2, rnd2, ceiling
-    engineBlend,       // in: h, w, t, d, u, env3; settings: three mixes, six modulators; out: blend, w1, w2, w3
-    dcBlocker,         // in: x; settings: pole
-    pan,               // in: sway, spread, slow drift, pan; settings: drift, width, amount; out: target, left, right
-    sideSignal,        // in: y, texture sum; settings: Orvast (0 or 1), slow LFO
-};
-
-/** Cases side by side in the registers, each a short run of steps through fresh state: case
-    i's value at step t of input k is inputs[k][i * steps + t], and likewise its outputs. */
-struct LanePieceJob
-{
-    LanePiece piece;
-    const float* inputs[6];
-    float* outputs[4];
-    int cases, steps;
-    float settings[12];
-    int modes[3];                        // the engines' recipes (engineBlend)
-    const RippleCoefficientTable* table; // the ripple's, or null
-};
-
 struct LaneKernels
 {
     SimdPath path;
@@ -64,8 +35,9 @@ struct LaneKernels
     /** Renders one chunk of a stretch for every lane (engine/voice/VoiceLaneKernel.h). */
     void (*renderVoices) (const LaneRenderJob& job) noexcept;
 
-    /** Runs a piece of engine/simd/LanePieces.h over its cases. */
-    void (*evaluatePiece) (const LanePieceJob& job) noexcept;
+    /** Runs a voice piece written once on its sample type over cases side by side in the
+        registers (engine/simd/VoicePieces.h), for the tests. */
+    void (*evaluateVoicePiece) (const struct VoicePieceJob& job) noexcept;
 };
 
 /** The path's table, or null for a path this build does not hold. */

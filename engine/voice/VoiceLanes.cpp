@@ -4,6 +4,7 @@
 #include "engine/voice/LaneVoiceTransfer.h"
 
 #include "engine/Phase.h"
+#include "engine/filters/CutoffLimit.h"
 #include "engine/layers/TextureGates.h"
 #include "engine/modulators/GlobalModulators.h"
 #include "engine/modulators/UnitShaping.h"

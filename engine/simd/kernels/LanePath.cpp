@@ -8,7 +8,7 @@
 #include "engine/simd/LaneSums.h"
 #include "engine/voice/VoiceLaneKernel.h"
 
-#include "engine/simd/LanePieces.h"
+#include "engine/simd/VoicePieces.h"
 
 namespace
 {
@@ -72,11 +72,11 @@ void sumEachRegisterOf (const float* registers, float* out) noexcept
     sumEachRegister (loaded).store_unaligned (out);
 }
 
-void evaluatePiece (const LanePieceJob& job) noexcept
+void evaluateVoicePiece (const VoicePieceJob& job) noexcept
 {
     for (int first = 0; first < job.cases; first += laneCount)
     {
-        LanePieceState<Floats> state;
+        VoicePieceState<Floats> state;
 
         for (int step = 0; step < job.steps; ++step)
         {
@@ -96,7 +96,7 @@ void evaluatePiece (const LanePieceJob& job) noexcept
                 in[k] = Floats::load_aligned (values);
             }
 
-            stepLanePiece (job, state, in, out);
+            stepVoicePiece (job, state, in, out);
 
             for (int k = 0; k < 4; ++k)
             {
@@ -133,4 +133,4 @@ void evaluatePiece (const LanePieceJob& job) noexcept
 
 extern const LaneKernels NIMBREL_LANE_TABLE;
 const LaneKernels NIMBREL_LANE_TABLE{NIMBREL_LANE_SIMD_PATH, laneCount,         &evaluateMath,
-                                     &sumEachRegisterOf,     &renderVoiceLanes, &evaluatePiece};
+                                     &sumEachRegisterOf,     &renderVoiceLanes, &evaluateVoicePiece};

@@ -1,7 +1,7 @@
 #include <gtest/gtest.h>
 
 #include "engine/simd/LaneKernels.h"
-#include "engine/simd/LanePieces.h"
+#include "engine/simd/VoicePieces.h"
 
 #include <algorithm>
 #include <cmath>
@@ -22,7 +22,7 @@ using Formula = std::function<double (const double* in, int output, const float*
 struct PieceCase
 {
     const char* name;
-    LanePiece piece;
+    VoicePiece piece;
     int inputs, outputs, steps;
     std::vector<std::pair<float, float>> ranges; // each input's range; a case keeps its cutoffs
     std::vector<float> settings;
@@ -45,7 +45,7 @@ const std::vector<PieceCase>& pieceCases()
 
     static const std::vector<PieceCase> cases{
         {"ladder",
-         LanePiece::ladder,
+         VoicePiece::ladder,
          3,
          1,
          96,
@@ -57,7 +57,7 @@ const std::vector<PieceCase>& pieceCases()
          nullptr,
          0.0},
         {"ripple_normal",
-         LanePiece::ripple,
+         VoicePiece::ripple,
          3,
          1,
          96,
@@ -69,7 +69,7 @@ const std::vector<PieceCase>& pieceCases()
          nullptr,
          0.0},
         {"ripple_Orvast_at_twice_the_rate",
-         LanePiece::ripple,
+         VoicePiece::ripple,
          3,
          1,
          96,
@@ -81,7 +81,7 @@ const std::vector<PieceCase>& pieceCases()
          nullptr,
          0.0},
         {"state_variable",
-         LanePiece::stateVariable,
+         VoicePiece::stateVariable,
          3,
          3,
          96,
@@ -93,7 +93,7 @@ const std::vector<PieceCase>& pieceCases()
          nullptr,
          0.0},
         {"cutoff_limits",
-         LanePiece::cutoffLimits,
+         VoicePiece::cutoffLimits,
          1,
          2,
          1,
@@ -110,7 +110,7 @@ const std::vector<PieceCase>& pieceCases()
          },
          0.0},
         {"clip_drive_and_saturation",
-         LanePiece::clipAndSaturation,
+         VoicePiece::clipAndSaturation,
          1,
          3,
          1,
@@ -129,7 +129,7 @@ const std::vector<PieceCase>& pieceCases()
          },
          1.0e-6},
         {"second_filter",
-         LanePiece::secondFilter,
+         VoicePiece::secondFilter,
          3,
          2,
          1,
@@ -148,7 +148,7 @@ const std::vector<PieceCase>& pieceCases()
          },
          2.0e-7},
         {"engine_blend_first_recipes",
-         LanePiece::engineBlend,
+         VoicePiece::engineBlend,
          6,
          4,
          1,
@@ -160,7 +160,7 @@ const std::vector<PieceCase>& pieceCases()
          nullptr,
          0.0},
         {"engine_blend_mixed_recipes",
-         LanePiece::engineBlend,
+         VoicePiece::engineBlend,
          6,
          4,
          1,
@@ -184,7 +184,7 @@ const std::vector<PieceCase>& pieceCases()
          },
          1.0e-6},
         {"engine_blend_last_recipes",
-         LanePiece::engineBlend,
+         VoicePiece::engineBlend,
          6,
          4,
          1,
@@ -195,9 +195,9 @@ const std::vector<PieceCase>& pieceCases()
          0.0,
          nullptr,
          0.0},
-        {"dc_blocker", LanePiece::dcBlocker, 1, 1, 96, {{-1.0f, 1.0f}}, {0.995f}, {}, 0.0, 0.0, nullptr, 0.0},
+        {"dc_blocker", VoicePiece::dcBlocker, 1, 1, 96, {{-1.0f, 1.0f}}, {0.995f}, {}, 0.0, 0.0, nullptr, 0.0},
         {"pan",
-         LanePiece::pan,
+         VoicePiece::pan,
          4,
          3,
          1,
@@ -214,7 +214,7 @@ const std::vector<PieceCase>& pieceCases()
          },
          3.0e-7},
         {"side_signal_normal",
-         LanePiece::sideSignal,
+         VoicePiece::sideSignal,
          2,
          1,
          1,
@@ -226,7 +226,7 @@ const std::vector<PieceCase>& pieceCases()
          [] (const double* in, int, const float* k) { return 0.95 * in[1] + 0.06 * k[1] * in[0]; },
          2.0e-7},
         {"side_signal_Orvast",
-         LanePiece::sideSignal,
+         VoicePiece::sideSignal,
          2,
          1,
          1,
@@ -261,7 +261,7 @@ constexpr int caseCount = 83; // not a multiple of any width: the last register 
 struct PieceRun
 {
     std::vector<std::vector<float>> inputs, outputs;
-    LanePieceJob job{};
+    VoicePieceJob job{};
     RippleCoefficientTable table;
 };
 
@@ -276,7 +276,7 @@ void prepare (const PieceCase& c, PieceRun& run)
                 run.inputs[(size_t) k][(size_t) (i * c.steps + t)] = valueAt (c, k, i, t);
 
     // The limits' special inputs: NaN, the floor and the ceiling themselves.
-    if (c.piece == LanePiece::cutoffLimits)
+    if (c.piece == VoicePiece::cutoffLimits)
     {
         run.inputs[0][0] = std::numeric_limits<float>::quiet_NaN();
         run.inputs[0][1] = c.settings[0];
@@ -309,7 +309,7 @@ std::vector<std::vector<float>> runFloat (const PieceRun& run, const PieceCase& 
 
     for (int i = 0; i < caseCount; ++i)
     {
-        LanePieceState<float> state;
+        VoicePieceState<float> state;
 
         for (int t = 0; t < c.steps; ++t)
         {
@@ -318,7 +318,7 @@ std::vector<std::vector<float>> runFloat (const PieceRun& run, const PieceCase& 
             for (int k = 0; k < c.inputs; ++k)
                 in[k] = run.inputs[(size_t) k][(size_t) (i * c.steps + t)];
 
-            stepLanePiece (run.job, state, in, y);
+            stepVoicePiece (run.job, state, in, y);
 
             for (int k = 0; k < c.outputs; ++k)
                 out[(size_t) k][(size_t) (i * c.steps + t)] = y[k];
@@ -336,12 +336,12 @@ bool sameOrNear (float a, float b, double tolerance)
     return std::abs ((double) a - (double) b) <= tolerance * std::max (1.0, std::abs ((double) b));
 }
 
-class LanePieces : public testing::TestWithParam<size_t>
+class VoicePieces : public testing::TestWithParam<size_t>
 {
 };
 } // namespace
 
-TEST_P (LanePieces, EveryPathRunsTheFloatFormula)
+TEST_P (VoicePieces, EveryPathRunsTheFloatFormula)
 {
     const auto& c = pieceCases()[GetParam()];
     PieceRun run;
@@ -379,7 +379,7 @@ TEST_P (LanePieces, EveryPathRunsTheFloatFormula)
         if (kernels == nullptr)
             continue;
 
-        kernels->evaluatePiece (run.job);
+        kernels->evaluateVoicePiece (run.job);
 
         for (int k = 0; k < c.outputs; ++k)
             for (size_t at = 0; at < expected[(size_t) k].size(); ++at)
@@ -390,6 +390,6 @@ TEST_P (LanePieces, EveryPathRunsTheFloatFormula)
     }
 }
 
-INSTANTIATE_TEST_SUITE_P (EveryPiece, LanePieces, testing::Range ((size_t) 0, pieceCases().size()),
+INSTANTIATE_TEST_SUITE_P (EveryPiece, VoicePieces, testing::Range ((size_t) 0, pieceCases().size()),
                           [] (const testing::TestParamInfo<size_t>& piece)
                           { return std::string (pieceCases()[piece.param].name); });
