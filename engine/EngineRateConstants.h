@@ -1,7 +1,7 @@
 #pragma once
 
 #include "engine/SampleRateScale.h"
-#include "engine/filters/RippleFilter.h"
+#include "engine/filters/RippleSettings.h"
 #include "engine/noise/PinkNoise.h"
 
 #include <cmath>

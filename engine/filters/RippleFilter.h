@@ -1,90 +1,68 @@
 #pragma once
 
-#include "engine/filters/AllPass.h"
+/*  The ripple: two first-order all-pass stages in series with smoothed feedback around them,
+    whose difference from the input is mixed back onto the dry signal. Written once for a
+    sample or a register of them (a kernel includes engine/simd/LaneMath.h first).
+*/
+
+#include "engine/SampleOps.h"
+#include "engine/filters/FilterMath.h"
+#include "engine/filters/RippleSettings.h"
 
 #include <array>
-#include <cmath>
 
-/** The ripple's two all-pass coefficients at a sample rate outside the tuned range, as a table
-    over the first stage's coefficient a as the tuned rate gives it (0.06 to 0.94). Each stage
-    keeps the corner it has at the tuned rate: a coefficient c puts the corner where
-    tan (π f / rate) = (1 − c) / (1 + c), so its angle π/4 − atan (c) is divided by the ratio of
-    the rates. Where that corner lies beyond what a stable stage reaches (|c| up to 0.98), the
-    nearest one it does reach is taken. Read with linear steps between entries. */
-struct RippleCoefficientTable
+namespace
 {
-    static constexpr int size = 257;
-    static constexpr float lowest = 0.06f, highest = 0.94f;
-    static constexpr float positionScale = (float) (size - 1) / (highest - lowest);
-
-    RippleCoefficientTable() = default;
-
-    explicit RippleCoefficientTable (double ratio) noexcept
-    {
-        const auto pi = 3.14159265358979323846;
-        const auto limit = std::atan (0.98);
-
-        auto convert = [&] (double c)
-        {
-            const auto angle = (pi / 4.0 - std::atan (c)) / ratio;
-            return (float) std::tan (juce::jlimit (-limit, limit, pi / 4.0 - angle));
-        };
-
-        for (int i = 0; i < size; ++i)
-        {
-            const auto a = (double) lowest + (double) i * (double) (highest - lowest) / (double) (size - 1);
-            first[(size_t) i] = convert (a);
-            second[(size_t) i] = convert (juce::jlimit (-0.98, 0.98, -0.82 * a));
-        }
-    }
-
-    /** The two coefficients for a first-stage coefficient a, 0.06 to 0.94. */
-    void lookUp (float a, float& firstOut, float& secondOut) const noexcept
-    {
-        const auto position = (a - lowest) * positionScale;
-        const auto index = juce::jmin ((int) position, size - 2);
-        const auto fraction = position - (float) index;
-        firstOut = first[(size_t) index] + (first[(size_t) index + 1] - first[(size_t) index]) * fraction;
-        secondOut = second[(size_t) index] + (second[(size_t) index + 1] - second[(size_t) index]) * fraction;
-    }
-
-    std::array<float, size> first {}, second {};
-};
-
-/** The ripple: two first-order all-pass stages in series with smoothed feedback around
-    them, whose difference from the input is mixed back onto the dry signal. */
-struct RippleSettings
+/** First-order all-pass section: y = x1 − c·x + c·y1, with c kept inside ±0.98 so the
+    section stays stable. x1 and y1 are the caller's input and output memories. */
+template <typename T>
+inline T processFirstOrderAllpass (T x, T c, T& x1, T& y1) noexcept
 {
-    float feedbackDepth = 0.0f;
-    float feedbackSmoothing = 0.0f;
-    float wetMix = 0.0f;
-    const RippleCoefficientTable* coefficients = nullptr; // outside the tuned rates only
-};
-
-inline RippleSettings makeNormalModeRipple (float aether, float velocity) noexcept
-{
-    return { juce::jlimit (0.0f, 0.42f, 0.3f * aether + 0.14f + 0.06f * velocity), 0.09f,
-             juce::jlimit (0.0f, 1.0f, 0.24f * aether + 0.1f) };
+    c = limit (-0.98f, 0.98f, c);
+    const auto y = x1 - c * x + c * y1;
+    x1 = x;
+    y1 = y;
+    return y;
 }
 
-inline RippleSettings makeOrvastModeRipple (float aether, float velocity) noexcept
+/** The feedback depth for the aether and a voice's velocity. */
+template <typename T>
+inline T rippleFeedbackDepth (const RippleShape& shape, float aether, T velocity) noexcept
 {
-    return { juce::jlimit (0.0f, 0.88f, 0.56f * aether + 0.18f + 0.08f * velocity), 0.16f,
-             juce::jlimit (0.0f, 1.0f, 0.42f * aether + 0.12f) };
+    return limit (0.0f, shape.depthLimit,
+                  T (shape.depthScale * aether + shape.depthOffset) + T (shape.velocityScale) * velocity);
 }
 
-/** One sample. states: stage 1 input and output memory, stage 2 input and output
-    memory, then the feedback. The result is limited to -3..3. */
-inline float processRipple (std::array<float, 5>& states, float x, float cutoffHz, const RippleSettings& settings) noexcept
+/** The two coefficients the table gives a first-stage coefficient a, 0.06 to 0.94. */
+template <typename T>
+inline void lookUpRippleCoefficients (const RippleCoefficientTable& table, T a, T& first, T& second) noexcept
 {
-    auto a = juce::jlimit (0.06f, 0.94f, 0.7f * cutoffHz / 20000.0f + 0.18f);
-    auto a2 = juce::jlimit (-0.98f, 0.98f, -0.82f * a);
+    using Table = RippleCoefficientTable;
+    const auto position = (a - T (Table::lowest)) * T (Table::positionScale);
+    const auto index = lowerOf (truncateToIndex (position), Table::size - 2);
+    const auto fraction = position - indexAsSample (index);
+    const auto next = index + decltype (index) (1);
+    const auto firstLow = gather (table.first.data(), index), secondLow = gather (table.second.data(), index);
+    first = firstLow + (gather (table.first.data(), next) - firstLow) * fraction;
+    second = secondLow + (gather (table.second.data(), next) - secondLow) * fraction;
+}
+
+/** One sample. states: stage 1 input and output memory, stage 2 input and output memory,
+    then the feedback. The result is limited to -3..3. */
+template <typename T>
+inline T processRipple (std::array<T, 5>& states, T x, T cutoffHz, T feedbackDepth,
+                        const RippleSettings& settings) noexcept
+{
+    auto a = limit (0.06f, 0.94f, T (0.7f) * cutoffHz / T (20000.0f) + T (0.18f));
+    auto a2 = limit (-0.98f, 0.98f, T (-0.82f) * a);
+
     if (settings.coefficients != nullptr)
-        settings.coefficients->lookUp (a, a, a2);
+        lookUpRippleCoefficients (*settings.coefficients, a, a, a2);
 
-    const auto u = settings.feedbackDepth * states[4] + x;
+    const auto u = feedbackDepth * states[4] + x;
     const auto y1 = processFirstOrderAllpass (u, a, states[0], states[1]);
     const auto y2 = processFirstOrderAllpass (y1, a2, states[2], states[3]);
-    states[4] += (y2 - u - states[4]) * settings.feedbackSmoothing;
-    return juce::jlimit (-3.0f, 3.0f, (y2 - u) * settings.wetMix + x);
+    states[4] = states[4] + (y2 - u - states[4]) * T (settings.feedbackSmoothing);
+    return limit (-3.0f, 3.0f, (y2 - u) * T (settings.wetMix) + x);
 }
+} // namespace

@@ -2,14 +2,18 @@
 
 #include <juce_dsp/juce_dsp.h>
 
+#include "engine/filters/StateVariableFilter.h"
+
 #include <cmath>
 
-/** A voice's state-variable filter: juce::dsp::StateVariableTPTFilter<float>'s arithmetic,
-    operation for operation, for one channel, with its state and coefficients in the open.
+/** A voice's state-variable filter: juce::dsp::StateVariableTPTFilter<float>'s topology for
+    one channel (StateVariableFilter.h, as the lane kernel runs it), with its state and
+    coefficients in the open.
 
     The lane renderer loads each voice's filters into its registers at the start of a stretch
     and stores them back at its end; JUCE's filter keeps its state private, so the voice owns
-    this one instead. The same settings give the same samples as JUCE's filter.
+    this one instead. The same settings give JUCE's filter's samples, but for the
+    rounding of the warped cutoff.
 */
 class VoiceFilter
 {
@@ -53,21 +57,17 @@ public:
     float processSample (int channel, float input) noexcept
     {
         juce::ignoreUnused (channel);
-        const auto high = h * (input - s1 * (g + r2) - s2);
-        const auto band = high * g + s1;
-        s1 = high * g + band;
-        const auto low = band * g + s2;
-        s2 = band * g + low;
+        const auto out = processStateVariable (input, { g, r2, h }, s1, s2);
 
         switch (type)
         {
             case Type::bandpass:
-                return band;
+                return out.band;
             case Type::highpass:
-                return high;
+                return out.high;
             case Type::lowpass:
             default:
-                return low;
+                return out.low;
         }
     }
 
@@ -78,9 +78,11 @@ public:
 private:
     void update() noexcept
     {
-        g = (float) std::tan (juce::MathConstants<double>::pi * cutoffFrequency / sampleRate);
-        r2 = (float) (1.0 / resonance);
-        h = (float) (1.0 / (1.0 + r2 * g + g * g));
+        const auto k = makeStateVariableCoefficients (cutoffFrequency, resonance,
+                                                      (float) (juce::MathConstants<double>::pi / sampleRate));
+        g = k.g;
+        r2 = k.r2;
+        h = k.h;
     }
 
     double sampleRate = 44100.0;

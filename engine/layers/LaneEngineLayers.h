@@ -1,66 +1,17 @@
 #pragma once
 
-/*  The three engine layers of the normal mode for a register of voices: the recipes, their
-    weights and blend.
+/*  The three engine layers of the normal mode for a register of voices: their sources, then
+    the recipes, weights and blend of engine/layers/EngineRecipes.h.
 
     Only the lane kernels include this (see engine/simd/LaneArch.h).
 */
 
 #include "engine/voice/LaneGroupRenderer.h"
 
+#include "engine/layers/EngineRecipes.h"
+
 namespace
 {
-inline Floats engineRecipe (int engine, int mode, Floats h, Floats w, Floats tri, Floats d, Floats sub) noexcept
-{
-    if (engine == 0)
-    {
-        switch (mode)
-        {
-            case 0:
-                return Floats (0.9f) * h;
-            case 1:
-                return Floats (1.05f) * w;
-            case 2:
-                return Floats (0.95f) * tri;
-            case 3:
-                return Floats (0.92f) * (Floats (0.45f) * w + d);
-            default:
-                return Floats (0.38f) * h + Floats (0.52f) * w + Floats (0.2f) * tri;
-        }
-    }
-
-    if (engine == 1)
-    {
-        switch (mode)
-        {
-            case 0:
-                return Floats (0.72f) * h;
-            case 1:
-                return Floats (1.1f) * tri;
-            case 2:
-                return Floats (1.02f) * (Floats (0.36f) * d + Floats (0.64f) * tri);
-            case 3:
-                return Floats (0.82f) * tri + Floats (0.28f) * w;
-            default:
-                return Floats (0.26f) * sub + Floats (0.72f) * tri;
-        }
-    }
-
-    switch (mode)
-    {
-        case 0:
-            return Floats (1.16f) * d;
-        case 1:
-            return Floats (0.16f) * w + Floats (0.56f) * d;
-        case 2:
-            return Floats (0.32f) * w + Floats (0.52f) * d;
-        case 3:
-            return Floats (0.26f) * tri + Floats (0.48f) * d;
-        default:
-            return Floats (0.22f) * w + Floats (0.44f) * d + Floats (0.18f) * tri;
-    }
-}
-
 /** The three engines' blend around the core h; their phases always advance. */
 inline Floats LaneGroupRenderer::renderEngineLayers (int row, Floats h) noexcept
 {
@@ -108,17 +59,9 @@ inline Floats LaneGroupRenderer::renderEngineLayers (int row, Floats h) noexcept
     // The sub layer owns this phase; the engines only read it.
     const auto sub = c.engineModes[1] == 4 ? laneSin (asFloats (voiceDouble (s.subPhase))) : Floats (0.0f);
 
-    const auto e = clamp01 (voiceFloat (s.env3Smoothed));
-    const auto w1 =
-        clamp01 (Floats (0.03f * lfo1 + c.engineMixes[0] + 0.08f * k.rnd1Out[row]) + Floats (0.02f) * e);
-    const auto w2 = clamp01 (Floats (0.03f * k.lfo2Value[row] + c.engineMixes[1] + 0.072f * k.rnd2Out[row]) +
-                                  Floats (0.016f) * e);
-    const auto w3 =
-        clamp01 (Floats (0.03f * lfo3 + c.engineMixes[2] + 0.072f * k.rnd3Out[row]) + Floats (0.02f) * e);
-    const auto n = xsimd::max (w1 + w2 + w3, Floats (0.0001f));
-
-    return (w1 / n) * engineRecipe (0, c.engineModes[0], h, w, tri, d, sub) +
-           (w2 / n) * engineRecipe (1, c.engineModes[1], h, w, tri, d, sub) +
-           (w3 / n) * engineRecipe (2, c.engineModes[2], h, w, tri, d, sub);
+    const EngineWeightModulation modulation{lfo1, k.lfo2Value[row], lfo3, k.rnd1Out[row], k.rnd2Out[row], k.rnd3Out[row]};
+    const auto weights =
+        computeEngineWeights ({c.engineMixes[0], c.engineMixes[1], c.engineMixes[2]}, modulation, voiceFloat (s.env3Smoothed));
+    return blendEngineRecipes (c.engineModes, EngineSources<Floats>{h, w, tri, d, sub}, weights);
 }
 } // namespace

@@ -21,7 +21,7 @@ void NoiseSource::reset (juce::uint32 seedCounter) noexcept
 void NoiseSource::applyPatch (const PresetRecord& patch, double sampleRate)
 {
     noiseFilter.setType (juce::dsp::StateVariableTPTFilterType::lowpass);
-    const auto cutoff = juce::jlimit (20.0f, 20000.0f, patch.noiseFilterCutoff);
+    const auto cutoff = limitToAudioRange (patch.noiseFilterCutoff);
     noiseFilter.setCutoffFrequency (limitFilterCutoff (cutoff, sampleRate));
     noiseFilter.setResonance (0.7f);
 }

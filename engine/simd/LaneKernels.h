@@ -73,6 +73,10 @@ struct LaneKernels
 
     /** Evaluates one shared piece on this path's registers. */
     void (*evaluatePiece) (const LanePieceJob& job) noexcept;
+
+    /** Runs a voice piece written once on its sample type over cases side by side in the
+        registers (engine/simd/VoicePieces.h), for the tests. */
+    void (*evaluateVoicePiece) (const struct VoicePieceJob& job) noexcept;
 };
 
 /** The path's table, or null for a path this build does not hold. */

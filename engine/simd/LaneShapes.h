@@ -198,49 +198,4 @@ inline void smallSinCos (Floats x, Floats& sine, Floats& cosine) noexcept
     cosine = Floats (1.0f) - x2 * (Floats (0.5f) - x2 * (Floats (1.0f / 24.0f) - x2 * (Floats (1.0f / 720.0f) -
                                                                                        x2 * Floats (1.0f / 40320.0f))));
 }
-
-//==============================================================================
-// The state-variable filter (VoiceFilter, JUCE's topology-preserving form)
-
-/** The coefficients for a cutoff already kept below Nyquist and a resonance above 0. */
-inline void setFilterLanes (VoiceLaneState& state, int filter, int base, Floats cutoffHz, Floats resonance,
-                            float piOverSampleRate) noexcept
-{
-    storeLanes (state.filterCutoff[filter], base, cutoffHz);
-    storeLanes (state.filterResonance[filter], base, resonance);
-    const auto g = laneTan (cutoffHz * Floats (piOverSampleRate));
-    const auto r2 = Floats (1.0f) / resonance;
-    storeLanes (state.filterG[filter], base, g);
-    storeLanes (state.filterR2[filter], base, r2);
-    storeLanes (state.filterH[filter], base, Floats (1.0f) / (Floats (1.0f) + r2 * g + g * g));
-}
-
-/** One sample through the filter in each lane's own type. */
-inline Floats processFilterLanes (VoiceLaneState& state, int filter, int base, Floats input) noexcept
-{
-    const auto g = loadLanes (state.filterG[filter], base);
-    const auto r2 = loadLanes (state.filterR2[filter], base);
-    const auto h = loadLanes (state.filterH[filter], base);
-    auto s1 = loadLanes (state.filterS1[filter], base);
-    auto s2 = loadLanes (state.filterS2[filter], base);
-
-    const auto high = h * (input - s1 * (g + r2) - s2);
-    const auto band = high * g + s1;
-    s1 = high * g + band;
-    const auto low = band * g + s2;
-    s2 = band * g + low;
-
-    storeLanes (state.filterS1[filter], base, s1);
-    storeLanes (state.filterS2[filter], base, s2);
-
-    const auto type = loadLanes (state.filterType[filter], base);
-    const auto typeAsFloat = xsimd::batch_cast<float> (type);
-    return xsimd::select (typeAsFloat == Floats (1.0f), band, xsimd::select (typeAsFloat == Floats (2.0f), high, low));
-}
-
-/** The cutoff as handed to a state-variable filter: below 0.49 of the rate and above 0. */
-inline Floats limitFilterCutoffLanes (Floats cutoffHz, float floor, float ceiling) noexcept
-{
-    return xsimd::select (cutoffHz > Floats (floor), xsimd::min (cutoffHz, Floats (ceiling)), Floats (floor));
-}
 } // namespace

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "engine/filters/RippleSettings.h"
+
 #include <cstdint>
 
 /*  What the lane renderer works on: the voices of one stretch laid out across voices
@@ -202,13 +204,8 @@ struct LaneStretchConstants
 
     // Filter section
     int filter1Mode, filter3Mode, filterModel, filterSlope; // filter 1 and 3 as they play (2 as 1 and so on)
-    float rippleMix, rippleSmoothing;
-    // The ripple's two all-pass coefficients by the tuned first one, from rippleLowest in steps of
-    // 1 / ripplePositionScale; null at the tuned rates, where they are worked out as written.
-    const float* rippleFirst;
-    const float* rippleSecond;
-    float rippleLowest, ripplePositionScale;
-    int rippleLastStep;
+    RippleShape rippleShape;                                // the mode's
+    RippleSettings ripple;
     float filterCutoffFloor, filterCutoffCeiling; // the cutoff handed to a state-variable filter
     float piOverSampleRate;
 

@@ -81,8 +81,7 @@ private:
     Floats renderCopies (int oscillator, float widthTarget) noexcept;
     Floats renderEngineLayers (int row, Floats h) noexcept;
     Floats processFilters (int row, Floats x, Floats env2Value) noexcept;
-    Floats processRipple (Floats x, float depthLimit, float depthScale, float velocityScale,
-                          float depthOffset) noexcept;
+    Floats processRipple (Floats x) noexcept;
     Floats processLadder (Floats x) noexcept;
     Floats renderTextureLayers (int row, Floats ampValue) noexcept;
 };

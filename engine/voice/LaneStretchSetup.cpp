@@ -127,16 +127,12 @@ void loadStretchConstants (LaneStretchConstants& k, const VoiceRenderConstants& 
     k.filter3Mode = juce::jlimit (0, 1, juce::jlimit (0, 3, p.filter3Mode));
     k.filterModel = p.filterModel;
     k.filterSlope = p.filterSlope;
-    k.rippleMix = c.orvastMode ? clamp01 (0.42f * s.aether + 0.12f) : clamp01 (0.24f * s.aether + 0.1f);
-    k.rippleSmoothing = c.orvastMode ? rates.rippleOrvastSmoothing : rates.rippleNormalSmoothing;
-    const auto* rippleCoefficients = rates.getRippleCoefficients();
-    k.rippleFirst = rippleCoefficients != nullptr ? rippleCoefficients->first.data() : nullptr;
-    k.rippleSecond = rippleCoefficients != nullptr ? rippleCoefficients->second.data() : nullptr;
-    k.rippleLowest = RippleCoefficientTable::lowest;
-    k.ripplePositionScale = RippleCoefficientTable::positionScale;
-    k.rippleLastStep = RippleCoefficientTable::size - 2;
-    k.filterCutoffCeiling = (float) (0.49 * sampleRate);
-    k.filterCutoffFloor = juce::jmin (1.0f, k.filterCutoffCeiling);
+    k.rippleShape = c.orvastMode ? orvastModeRipple : normalModeRipple;
+    k.ripple = {c.orvastMode ? rates.rippleOrvastSmoothing : rates.rippleNormalSmoothing,
+                rippleWetMix (k.rippleShape, s.aether), rates.getRippleCoefficients()};
+    const FilterCutoffRange cutoffRange (sampleRate);
+    k.filterCutoffCeiling = cutoffRange.ceiling;
+    k.filterCutoffFloor = cutoffRange.floor;
     k.piOverSampleRate = (float) (pi / sampleRate);
 
     // The texture layers: each runs while its gate and its own level allow it.

@@ -1,7 +1,6 @@
 #include "engine/voice/LaneVoiceTransfer.h"
 
 #include "engine/Phase.h"
-#include "engine/filters/CutoffLimit.h"
 #include "engine/layers/TextureGates.h"
 #include "engine/modulators/UnitShaping.h"
 #include "engine/oscillators/WaveShapes.h"

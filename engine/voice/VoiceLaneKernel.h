@@ -9,6 +9,7 @@
 #include "engine/layers/LaneEngineLayers.h"
 #include "engine/layers/LaneTextureLayers.h"
 #include "engine/oscillators/LaneOscillators.h"
+#include "engine/voice/VoicePanLaw.h"
 
 namespace
 {
@@ -117,8 +118,7 @@ inline void LaneGroupRenderer::runControlTick (int row, Floats env2Value) noexce
 
     // Cutoff target in Hz.
     const auto velocity = voiceFloat (v.velocity);
-    const auto movement = std::min (std::max (1.0f + 0.35f * lfo2 + 0.12f * k.rnd2Out[row], 0.65f), 1.5f);
-    auto x = Floats (c.cutMacro * c.patchCutoff * movement) * voiceFloat (v.keyTrackRatio) *
+    auto x = Floats (c.cutMacro * c.patchCutoff * cutoffMovement (lfo2, k.rnd2Out[row])) * voiceFloat (v.keyTrackRatio) *
              (Floats (4.0f) * env2Value * Floats (c.filterEnvAmount) + Floats (1.0f)) *
              (Floats (1.0f) + voiceFloat (v.cutoffVariation)) *
              (Floats ((0.18f * c.tone + 0.18f + 0.08f * c.air) * c.env2Amount) * voiceFloat (s.env2Follower) +
@@ -153,18 +153,18 @@ inline void LaneGroupRenderer::runControlTick (int row, Floats env2Value) noexce
     }
 
     offsets = limit (-0.55f, 0.85f, offsets);
-    const auto cutoffTarget = limit (20.0f, 20000.0f, (Floats (1.0f) + offsets) * x);
+    const auto cutoffTarget = limitToAudioRange ((Floats (1.0f) + offsets) * x);
 
     auto cutoff = voiceFloat (s.cutoff);
     auto resonance = voiceFloat (s.resonance);
-    cutoff = limit (20.0f, 20000.0f, cutoff + (cutoffTarget - cutoff) * Floats (c.cutoffSmoothing));
+    cutoff = limitToAudioRange (cutoff + (cutoffTarget - cutoff) * Floats (c.cutoffSmoothing));
     resonance = limit (0.01f, c.rMax,
                             resonance + (Floats (k.resonanceTarget[row]) - resonance) * Floats (c.cutoffSmoothing));
     storeLanes (s.cutoff, base, cutoff);
     storeLanes (s.resonance, base, resonance);
 
     // Filter 1's coefficients only where it is heard; the normal mode sets filter 2 per sample.
-    const auto filterCutoff = limitFilterCutoffLanes (cutoff, c.filterCutoffFloor, c.filterCutoffCeiling);
+    const auto filterCutoff = limitFilterCutoff (cutoff, c.filterCutoffFloor, c.filterCutoffCeiling);
     const auto filter1Heard = c.orvastMode ? c.filterModel == 0 : c.filter1Mode == 1;
 
     if (filter1Heard)
@@ -265,9 +265,7 @@ inline void LaneGroupRenderer::renderSample (int row) noexcept
     const auto hiss = loadLanes (k.hiss[row], base);
 
     // Drive.
-    const auto driven = (engine + noise + hiss) * Floats (0.75f);
-    const auto x = driven + (laneTanh (Floats (c.driveK) * driven) / Floats (c.driveTanh) - driven) * Floats (0.65f) *
-                                Floats (c.driveNorm);
+    const auto x = driveVoice (engine + noise + hiss, c.driveK, c.driveTanh, c.driveNorm);
     const auto y = c.filtersOn ? processFilters (row, x, env2Value) : x;
 
     // The amplitude stage, the envelopes and the voice's end were worked out before the lanes.
@@ -299,29 +297,24 @@ inline void LaneGroupRenderer::renderSample (int row) noexcept
     storeLanes (s.stealOffset, base, stealOffset);
 
     // DC blocker.
-    const auto dcInput = voiceFloat (s.dcInput), dcOutput = voiceFloat (s.dcOutput);
-    const auto d = voiceSignal - dcInput + Floats (c.dcBlockerPole) * dcOutput;
-    storeLanes (s.dcInput, base, voiceSignal);
-    storeLanes (s.dcOutput, base, d);
+    auto dcInput = voiceFloat (s.dcInput), dcOutput = voiceFloat (s.dcOutput);
+    const auto d = blockDc (voiceSignal, dcInput, dcOutput, c.dcBlockerPole);
+    storeLanes (s.dcInput, base, dcInput);
+    storeLanes (s.dcOutput, base, dcOutput);
 
     // Equal-power pan.
     const auto panSway = toFloats (voiceDouble (v.panSeedSin) * broadcast (k.panLfoCos[row]) +
                                    voiceDouble (v.panSeedCos) * broadcast (k.panLfoSin[row]));
-    const auto panTarget =
-        limit (-0.86f, 0.86f,
-                    Floats (0.18f * c.drift) * panSway +
-                        (voiceFloat (v.spreadSeed) + voiceFloat (v.panOffset)) * Floats (0.56f * c.width + 0.16f) +
-                        Floats (0.08f) * voiceFloat (s.slowDrift) * Floats (c.slowDriftAmount));
+    const auto target = panTarget (panSway, voiceFloat (v.spreadSeed) + voiceFloat (v.panOffset),
+                                   voiceFloat (s.slowDrift), c.drift, c.width, c.slowDriftAmount);
     auto pan = voiceFloat (s.pan);
-    pan = pan + (panTarget - pan) * Floats (c.panRate);
+    pan = pan + (target - pan) * Floats (c.panRate);
     storeLanes (s.pan, base, pan);
-    const auto gainLeft = xsimd::sqrt ((Floats (1.0f) - pan) * Floats (0.5f));
-    const auto gainRight = xsimd::sqrt ((Floats (1.0f) + pan) * Floats (0.5f));
+    Floats gainLeft, gainRight;
+    equalPowerGains (pan, gainLeft, gainRight);
 
     // Side signal.
-    const auto slow = k.slowLfoOut[row];
-    const auto sideBase =
-        c.orvastMode ? Floats (0.1f * slow) * y : Floats (0.95f) * textureSum + Floats (0.06f * slow) * y;
+    const auto sideBase = sideSignalBase (c.orvastMode, y, textureSum, k.slowLfoOut[row]);
     const auto sideTarget = Floats (c.sideScale) * level * sideBase * startRamp;
     auto side = voiceFloat (s.sideSignal);
     side = side + (sideTarget - side) * Floats (c.sideRate);

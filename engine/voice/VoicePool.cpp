@@ -84,7 +84,7 @@ void VoicePool::applyPatch (const PresetRecord& patch)
     else if (patch.filterModel == 0 && patch.filterMode == 2)
         type = juce::dsp::StateVariableTPTFilterType::highpass;
 
-    const auto cutoffHz = limitFilterCutoff (juce::jlimit (20.0f, 20000.0f, patch.cutoff), sampleRate);
+    const auto cutoffHz = limitFilterCutoff (limitToAudioRange (patch.cutoff), sampleRate);
     const auto resonance = std::max (finiteOr (patch.resonance, 0.01f), 0.01f);
 
     for (auto& voice : voices)

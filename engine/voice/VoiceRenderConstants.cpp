@@ -1,7 +1,6 @@
 #include "engine/voice/VoicePool.h"
 
 #include "engine/Phase.h"
-#include "engine/filters/CutoffLimit.h"
 #include "engine/layers/EngineLayers.h"
 #include "engine/layers/TextureGates.h"
 #include "engine/modulators/UnitShaping.h"

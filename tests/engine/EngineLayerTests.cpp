@@ -76,13 +76,13 @@ TEST (EngineLayers, WeightsAreNormalisedToOne)
     const ModulatorFrame still {};
 
     // The default mixes already sum to 1 and pass straight through.
-    const auto defaults = computeEngineWeights ({ 0.44f, 0.34f, 0.22f }, still, 0.0f);
+    const auto defaults = computeEngineWeights ({ 0.44f, 0.34f, 0.22f }, engineWeightModulation (still), 0.0f);
     EXPECT_FLOAT_EQ (blendEngines (1.0f, 0.0f, 0.0f, defaults), 0.44f);
     EXPECT_FLOAT_EQ (blendEngines (0.0f, 1.0f, 0.0f, defaults), 0.34f);
     EXPECT_FLOAT_EQ (blendEngines (0.0f, 0.0f, 1.0f, defaults), 0.22f);
 
     // Equal mixes give each engine a third.
-    const auto equal = computeEngineWeights ({ 1.0f, 1.0f, 1.0f }, still, 0.0f);
+    const auto equal = computeEngineWeights ({ 1.0f, 1.0f, 1.0f }, engineWeightModulation (still), 0.0f);
     for (const auto& e : { std::array<float, 3> { 1.0f, 0.0f, 0.0f }, { 0.0f, 1.0f, 0.0f }, { 0.0f, 0.0f, 1.0f } })
         EXPECT_FLOAT_EQ (blendEngines (e[0], e[1], e[2], equal), 1.0f / 3.0f);
 
@@ -90,13 +90,13 @@ TEST (EngineLayers, WeightsAreNormalisedToOne)
     ModulatorFrame pushed;
     pushed.lfo1Value = 1.0f;
     pushed.rnd1Out = 1.0f;
-    const auto limited = computeEngineWeights ({ 1.0f, 0.5f, 0.0f }, pushed, 1.0f);
+    const auto limited = computeEngineWeights ({ 1.0f, 0.5f, 0.0f }, engineWeightModulation (pushed), 1.0f);
     EXPECT_FLOAT_EQ (limited.w1, 1.0f);
 
     // With the mixes at 0 whatever the modulators add is all there is, still normalised.
     ModulatorFrame random;
     random.rnd1Out = 0.5f;
-    const auto modulatorsOnly = computeEngineWeights ({ 0.0f, 0.0f, 0.0f }, random, 0.0f);
+    const auto modulatorsOnly = computeEngineWeights ({ 0.0f, 0.0f, 0.0f }, engineWeightModulation (random), 0.0f);
     EXPECT_FLOAT_EQ (blendEngines (0.7f, 0.3f, 0.2f, modulatorsOnly), 0.7f);
 }
 
@@ -116,7 +116,7 @@ TEST (EngineLayers, EnvelopeAndModulatorsNudgeTheWeights)
     m.rnd1Out = 0.25f;
     m.rnd2Out = 0.5f;
     m.rnd3Out = -1.0f;
-    const auto w = computeEngineWeights ({ 0.4f, 0.3f, 0.2f }, m, 2.0f); // ENV3 counts as 1 at most
+    const auto w = computeEngineWeights ({ 0.4f, 0.3f, 0.2f }, engineWeightModulation (m), 2.0f); // ENV3 counts as 1 at most
 
     EXPECT_FLOAT_EQ (w.w1, 0.015f + 0.4f + 0.02f + 0.02f);
     EXPECT_FLOAT_EQ (w.w2, -0.015f + 0.3f + 0.036f + 0.016f);
@@ -125,14 +125,14 @@ TEST (EngineLayers, EnvelopeAndModulatorsNudgeTheWeights)
 
 TEST (EngineLayers, ModesOutsideTheRangePlayTheNearestEnd)
 {
-    const EngineSources s { 0.3f, -0.2f, 0.5f, 0.7f, -0.9f };
+    const EngineSources<float> s { 0.3f, -0.2f, 0.5f, 0.7f, -0.9f };
 
-    EXPECT_EQ (engine1Recipe (7, s), engine1Recipe (4, s));
-    EXPECT_EQ (engine2Recipe (7, s), engine2Recipe (4, s));
-    EXPECT_EQ (engine3Recipe (7, s), engine3Recipe (4, s));
-    EXPECT_EQ (engine1Recipe (-1, s), engine1Recipe (0, s));
-    EXPECT_EQ (engine2Recipe (-1, s), engine2Recipe (0, s));
-    EXPECT_EQ (engine3Recipe (-1, s), engine3Recipe (0, s));
+    EXPECT_EQ (engineRecipe (0, 7, s), engineRecipe (0, 4, s));
+    EXPECT_EQ (engineRecipe (1, 7, s), engineRecipe (1, 4, s));
+    EXPECT_EQ (engineRecipe (2, 7, s), engineRecipe (2, 4, s));
+    EXPECT_EQ (engineRecipe (0, -1, s), engineRecipe (0, 0, s));
+    EXPECT_EQ (engineRecipe (1, -1, s), engineRecipe (1, 0, s));
+    EXPECT_EQ (engineRecipe (2, -1, s), engineRecipe (2, 0, s));
 
     PresetRecord patch;
     patch.engine1Mode = 7;
@@ -153,7 +153,7 @@ TEST (EngineLayers, ModesOutsideTheRangePlayTheNearestEnd)
 TEST (EngineLayers, RecipesMixTheirSources)
 {
     // One source at a time picks out each recipe's share of it.
-    struct Case { EngineSources sources; float e1[5], e2[5], e3[5]; };
+    struct Case { EngineSources<float> sources; float e1[5], e2[5], e3[5]; };
 
     const Case cases[] = {
         { { 1, 0, 0, 0, 0 }, { 0.9f, 0, 0, 0, 0.38f }, { 0.72f, 0, 0, 0, 0 }, { 0, 0, 0, 0, 0 } },
@@ -166,9 +166,9 @@ TEST (EngineLayers, RecipesMixTheirSources)
     for (const auto& c : cases)
         for (int mode = 0; mode < 5; ++mode)
         {
-            EXPECT_FLOAT_EQ (engine1Recipe (mode, c.sources), c.e1[mode]) << "engine 1 mode " << mode;
-            EXPECT_FLOAT_EQ (engine2Recipe (mode, c.sources), c.e2[mode]) << "engine 2 mode " << mode;
-            EXPECT_FLOAT_EQ (engine3Recipe (mode, c.sources), c.e3[mode]) << "engine 3 mode " << mode;
+            EXPECT_FLOAT_EQ (engineRecipe (0, mode, c.sources), c.e1[mode]) << "engine 1 mode " << mode;
+            EXPECT_FLOAT_EQ (engineRecipe (1, mode, c.sources), c.e2[mode]) << "engine 2 mode " << mode;
+            EXPECT_FLOAT_EQ (engineRecipe (2, mode, c.sources), c.e3[mode]) << "engine 3 mode " << mode;
         }
 }
 

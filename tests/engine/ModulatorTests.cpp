@@ -436,7 +436,7 @@ TEST_F (ModulatorTest, PerStretchAndPerSampleStepsAllocateNothing)
         advanceEnv3Smoother (voice, 0.5f);
         advanceDriftWalks (voice, setup.motionSoft);
         noise.nextNoiseSample (patch);
-        processLadderFilter (voice, 0.1f, 1000.0f, 0.5f, 48000.0);
+        processLadder (voice.ladderStages, 0.1f, 1000.0f, 0.5f, 48000.0f);
     }
     EXPECT_EQ (counter.getAllocationCount(), 0u);
 }

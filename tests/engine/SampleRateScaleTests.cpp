@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include "engine/EngineRateConstants.h"
+#include "engine/filters/RippleFilter.h"
 
 #include <cmath>
 
@@ -105,9 +106,10 @@ namespace
 /** The ripple's steady gain in dB for a sine of the given frequency, its cutoff held. */
 double rippleGainDb (const EngineRateConstants& rates, double sampleRate, float cutoff, double frequency)
 {
-    auto settings = makeOrvastModeRipple (0.8f, 0.7f); // the deepest feedback, where the corners count most
-    settings.feedbackSmoothing = rates.rippleOrvastSmoothing;
-    settings.coefficients = rates.getRippleCoefficients();
+    // The deepest feedback, where the corners count most.
+    const auto depth = rippleFeedbackDepth (orvastModeRipple, 0.8f, 0.7f);
+    const RippleSettings settings { rates.rippleOrvastSmoothing, rippleWetMix (orvastModeRipple, 0.8f),
+                                    rates.getRippleCoefficients() };
 
     std::array<float, 5> states {};
     const auto settle = (int) (0.25 * sampleRate), measure = (int) (0.25 * sampleRate);
@@ -116,7 +118,7 @@ double rippleGainDb (const EngineRateConstants& rates, double sampleRate, float 
     for (int i = 0; i < settle + measure; ++i)
     {
         const auto x = (float) (0.5 * std::sin (2.0 * 3.14159265358979323846 * frequency * i / sampleRate));
-        const auto y = processRipple (states, x, cutoff, settings);
+        const auto y = processRipple (states, x, cutoff, depth, settings);
         if (i >= settle)
         {
             inPower += (double) x * x;
@@ -168,7 +170,7 @@ TEST (SampleRateScale, TheRippleTableFollowsItsCornerLawBetweenEntries)
         {
             const auto a = 0.06f + 0.88f * (float) i / 1000.0f;
             float first = 0.0f, second = 0.0f;
-            table.lookUp (a, first, second);
+            lookUpRippleCoefficients (table, a, first, second);
             EXPECT_NEAR (first, exact (a), 1.0e-3) << ratio << ", " << a;
             EXPECT_NEAR (second, exact (-0.82 * a), 1.0e-3) << ratio << ", " << a;
         }

@@ -87,7 +87,7 @@ TEST (SynthVoice, ResetClearsFilterStateButKeepsItsSettings)
 
     voice.reset();
 
-    juce::dsp::StateVariableTPTFilter<float> fresh;
+    VoiceFilter fresh; // a filter never run, with the same settings
     fresh.prepare ({ testRate, 256, 1 });
     fresh.setCutoffFrequency (500.0f);
     fresh.setResonance (1.2f);

@@ -1,7 +1,9 @@
 #include <gtest/gtest.h>
 
-#include "engine/filters/AllPass.h"
 #include "engine/filters/LadderFilter.h"
+#include "engine/filters/RippleFilter.h"
+
+#include <juce_core/juce_core.h>
 
 #include <cmath>
 #include <vector>
@@ -88,18 +90,6 @@ TEST (LadderFilter, StaysBoundedAtFullResonanceAndDrive)
         ASSERT_LT (std::abs (y), 1.0f);
         ASSERT_TRUE (std::isfinite (stages[3]));
     }
-}
-
-TEST (LadderFilter, RunsOnTheVoiceStages)
-{
-    SynthVoice voice;
-    std::array<float, 4> stages {};
-    for (int i = 0; i < 16; ++i)
-    {
-        const auto x = i == 0 ? 1.0f : 0.0f;
-        EXPECT_EQ (processLadderFilter (voice, x, 800.0f, 1.2f, rate), processLadder (stages, x, 800.0f, 1.2f, rate));
-    }
-    EXPECT_EQ (voice.ladderStages, stages);
 }
 
 TEST (AllPass, CoefficientIsLimited)

@@ -57,20 +57,30 @@ TEST (VoiceFilterPieces, RippleFirstStepAndBounds)
 {
     // From rest, x = 1 at the top cutoff: a = 0.88, a2 = -0.7216.
     std::array<float, 5> states {};
-    const auto settings = makeNormalModeRipple (0.5f, 0.0f); // depth 0.29, mix 0.22
-    EXPECT_NEAR (processRipple (states, 1.0f, 20000.0f, settings), 0.64029824f, 1.0e-6f);
+    const RippleSettings settings { 0.09f, rippleWetMix (normalModeRipple, 0.5f) }; // mix 0.22
+    const auto depth = rippleFeedbackDepth (normalModeRipple, 0.5f, 0.0f);           // 0.29
+    EXPECT_NEAR (processRipple (states, 1.0f, 20000.0f, depth, settings), 0.64029824f, 1.0e-6f);
     EXPECT_NEAR (states[4], (-0.635008f - 1.0f) * 0.09f, 1.0e-6f);
 
     // Huge inputs at the widest feedback: the output stays within ±3 and nothing overflows.
-    for (const auto& ripple : { makeNormalModeRipple (1.0f, 1.0f), makeOrvastModeRipple (1.0f, 1.0f) })
+    struct Mode
     {
+        RippleShape shape;
+        float smoothing;
+    };
+
+    for (const auto& mode : { Mode { normalModeRipple, 0.09f }, Mode { orvastModeRipple, 0.16f } })
+    {
+        const RippleSettings ripple { mode.smoothing, rippleWetMix (mode.shape, 1.0f) };
+        const auto deepest = rippleFeedbackDepth (mode.shape, 1.0f, 1.0f);
+
         for (const auto cutoff : { 20.0f, 3000.0f, 20000.0f })
         {
             std::array<float, 5> s {};
             juce::uint32 seed = 0x9E3779B9u;
             for (int i = 0; i < 20000; ++i)
             {
-                const auto out = processRipple (s, 1.0e6f * nextXorshiftBipolar (seed), cutoff, ripple);
+                const auto out = processRipple (s, 1.0e6f * nextXorshiftBipolar (seed), cutoff, deepest, ripple);
                 ASSERT_LE (std::abs (out), 3.0f);
             }
             for (auto value : s)
@@ -78,9 +88,11 @@ TEST (VoiceFilterPieces, RippleFirstStepAndBounds)
         }
     }
 
-    EXPECT_FLOAT_EQ (makeOrvastModeRipple (1.0f, 1.0f).feedbackDepth, 0.82f);
-    EXPECT_FLOAT_EQ (makeOrvastModeRipple (2.0f, 1.0f).feedbackDepth, 0.88f);
-    EXPECT_FLOAT_EQ (makeNormalModeRipple (1.0f, 1.0f).feedbackDepth, 0.42f);
+    EXPECT_FLOAT_EQ (rippleFeedbackDepth (orvastModeRipple, 1.0f, 1.0f), 0.82f);
+    EXPECT_FLOAT_EQ (rippleFeedbackDepth (orvastModeRipple, 2.0f, 1.0f), 0.88f);
+    EXPECT_FLOAT_EQ (rippleFeedbackDepth (normalModeRipple, 1.0f, 1.0f), 0.42f);
+    EXPECT_FLOAT_EQ (rippleWetMix (orvastModeRipple, 2.0f), 0.96f);
+    EXPECT_FLOAT_EQ (rippleWetMix (orvastModeRipple, 3.0f), 1.0f);
 }
 
 //==============================================================================

@@ -21,63 +21,10 @@ inline int limitMode (int mode) noexcept
 } // namespace
 
 
-float engine1Recipe (int mode, const EngineSources& s) noexcept
-{
-    switch (limitMode (mode))
-    {
-        case 0:  return 0.9f * s.h;
-        case 1:  return 1.05f * s.wavetable;
-        case 2:  return 0.95f * s.threeSine;
-        case 3:  return 0.92f * (0.45f * s.wavetable + s.detuned);
-        default: return 0.38f * s.h + 0.52f * s.wavetable + 0.2f * s.threeSine;
-    }
-}
-
-float engine2Recipe (int mode, const EngineSources& s) noexcept
-{
-    switch (limitMode (mode))
-    {
-        case 0:  return 0.72f * s.h;
-        case 1:  return 1.1f * s.threeSine;
-        case 2:  return 1.02f * (0.36f * s.detuned + 0.64f * s.threeSine);
-        case 3:  return 0.82f * s.threeSine + 0.28f * s.wavetable;
-        default: return 0.26f * s.sub + 0.72f * s.threeSine;
-    }
-}
-
-float engine3Recipe (int mode, const EngineSources& s) noexcept
-{
-    switch (limitMode (mode))
-    {
-        case 0:  return 1.16f * s.detuned;
-        case 1:  return 0.16f * s.wavetable + 0.56f * s.detuned;
-        case 2:  return 0.32f * s.wavetable + 0.52f * s.detuned;
-        case 3:  return 0.26f * s.threeSine + 0.48f * s.detuned;
-        default: return 0.22f * s.wavetable + 0.44f * s.detuned + 0.18f * s.threeSine;
-    }
-}
-
-EngineWeights computeEngineWeights (const std::array<float, 3>& mixes, const ModulatorFrame& m, float env3Smoothed) noexcept
-{
-    const auto e = clamp01 (env3Smoothed);
-    EngineWeights w;
-    w.w1 = clamp01 (0.03f * m.lfo1Value + mixes[0] + 0.08f * m.rnd1Out + 0.02f * e);
-    w.w2 = clamp01 (0.03f * m.lfo2Value + mixes[1] + 0.072f * m.rnd2Out + 0.016f * e);
-    w.w3 = clamp01 (0.03f * m.lfo3Out + mixes[2] + 0.072f * m.rnd3Out + 0.02f * e);
-    return w;
-}
-
-float blendEngines (float e1, float e2, float e3, const EngineWeights& w) noexcept
-{
-    const auto n = juce::jmax (w.w1 + w.w2 + w.w3, 0.0001f);
-    return (w.w1 / n) * e1 + (w.w2 / n) * e2 + (w.w3 / n) * e3;
-}
-
 float renderEngineLayers (SynthVoice& voice, const MacroSnapshot& s, const EngineLayerSettings& settings, double sampleRate,
                           float h, const ModulatorFrame& m, float motionSoft)
 {
-    EngineSources sources;
-    sources.h = h;
+    EngineSources<float> sources { h, 0.0f, 0.0f, 0.0f, 0.0f };
 
     // The two double-precision powers first: each is a long chain of dependent steps, and
     // started here it runs alongside the wavetable's work rather than stalling the sines.
@@ -121,7 +68,6 @@ float renderEngineLayers (SynthVoice& voice, const MacroSnapshot& s, const Engin
     if (limitMode (settings.modes[1]) == 4)
         sources.sub = std::sin ((float) voice.subPhase);
 
-    const auto weights = computeEngineWeights (settings.mixes, m, voice.env3Smoothed);
-    return blendEngines (engine1Recipe (settings.modes[0], sources), engine2Recipe (settings.modes[1], sources),
-                         engine3Recipe (settings.modes[2], sources), weights);
+    const auto weights = computeEngineWeights (settings.mixes, engineWeightModulation (m), voice.env3Smoothed);
+    return blendEngineRecipes (settings.modes.data(), sources, weights);
 }

@@ -4,6 +4,7 @@
 #include "engine/Phase.h"
 #include "engine/filters/CutoffLimit.h"
 #include "engine/modulators/UnitShaping.h"
+#include "engine/voice/VoicePanLaw.h"
 #include "engine/voice/VoiceRetirement.h"
 #include "tests/oracle/EngineLayerSteps.h"
 #include "tests/oracle/OscillatorRenderer.h"
@@ -103,8 +104,7 @@ Mix renderSample (VoicePool& pool, const MacroSnapshot& snapshot, const PresetRe
         const auto noiseSample = c.economy ? 0.0f : 0.09f * noise.nextNoiseSample (p);
         const auto hiss = c.gates.hissOn ? noise.renderHissLayer (c.gates) : 0.0f;
 
-        const auto driven = (engine + noiseSample + hiss) * 0.75f;
-        const auto x = driven + (fastTanh (c.driveK * driven) / c.driveTanh - driven) * 0.65f * c.driveNorm;
+        const auto x = driveVoice (engine + noiseSample + hiss, c.driveK, c.driveTanh, c.driveNorm);
 
         float y = x;
 
@@ -145,24 +145,19 @@ Mix renderSample (VoicePool& pool, const MacroSnapshot& snapshot, const PresetRe
         }
 
         // DC blocker.
-        const auto d = v - voice.dcInput + pool.rates.dcBlockerPole * voice.dcOutput;
-        voice.dcInput = v;
-        voice.dcOutput = d;
+        const auto d = blockDc (v, voice.dcInput, voice.dcOutput, pool.rates.dcBlockerPole);
 
         // Equal-power pan.
-        const auto panTarget = juce::jlimit (
-            -0.86f, 0.86f,
-            0.18f * snapshot.drift
-                * (float) (c.panSeedSin[voiceIndex] * panLfoCos + c.panSeedCos[voiceIndex] * panLfoSin)
-                + (voice.spreadSeed + voice.panOffset) * (0.56f * snapshot.width + 0.16f)
-                + 0.08f * voice.slowDrift * clamp01 (p.slowDriftAmount));
-        voice.pan += (panTarget - voice.pan) * c.panRate;
-        const auto gainLeft = std::sqrt ((1.0f - voice.pan) * 0.5f);
-        const auto gainRight = std::sqrt ((1.0f + voice.pan) * 0.5f);
+        const auto target =
+            panTarget ((float) (c.panSeedSin[voiceIndex] * panLfoCos + c.panSeedCos[voiceIndex] * panLfoSin),
+                       voice.spreadSeed + voice.panOffset, voice.slowDrift, snapshot.drift, snapshot.width,
+                       clamp01 (p.slowDriftAmount));
+        voice.pan += (target - voice.pan) * c.panRate;
+        float gainLeft, gainRight;
+        equalPowerGains (voice.pan, gainLeft, gainRight);
 
         // Side signal.
-        const auto sideBase = c.orvastMode ? 0.1f * m.slowLfoOut * y
-                                           : 0.95f * voice.textureSum + 0.06f * m.slowLfoOut * y;
+        const auto sideBase = sideSignalBase (c.orvastMode, y, voice.textureSum, m.slowLfoOut);
         const auto sideTarget = c.sideScale * voice.level * sideBase * voice.startRamp;
         voice.sideSignal += (sideTarget - voice.sideSignal) * c.sideRate;
 
@@ -202,7 +197,7 @@ void runControlTick (const VoicePool& pool, SynthVoice& voice, const MacroSnapsh
     }
 
     // Cutoff target in Hz. The LFO2 and RND2 factor acts whatever "lfo2Enabled" says.
-    auto x = c.cutMacro * p.cutoff * juce::jlimit (0.65f, 1.5f, 1.0f + 0.35f * m.lfo2Value + 0.12f * m.rnd2Out)
+    auto x = c.cutMacro * p.cutoff * cutoffMovement (m.lfo2Value, m.rnd2Out)
              * c.keyTrackRatios[(size_t) (&voice - pool.voices.data())]
              * (4.0f * env2Value * p.filterEnvAmount + 1.0f) * (1.0f + voice.cutoffVariation)
              * ((0.18f * s.tone + 0.18f + 0.08f * s.air) * clamp01 (p.env2Amount) * voice.env2Follower + 1.0f);
@@ -227,7 +222,7 @@ void runControlTick (const VoicePool& pool, SynthVoice& voice, const MacroSnapsh
         offset += 0.08f * (float) std::sin ((double) voice.spreadSeed + 0.52 * m.slowLfoPhase);
 
     offset = juce::jlimit (-0.55f, 0.85f, offset);
-    const auto cutoffTarget = juce::jlimit (20.0f, 20000.0f, (1.0f + offset) * x);
+    const auto cutoffTarget = limitToAudioRange ((1.0f + offset) * x);
 
     // Resonance target.
     auto resonanceSum = 0.03f * m.slowLfoOut;
@@ -245,7 +240,7 @@ void runControlTick (const VoicePool& pool, SynthVoice& voice, const MacroSnapsh
     const auto resonanceTarget = juce::jlimit (0.01f, c.rMax, std::pow (r, 0.78f) * c.outDrive * (c.rMax - 0.01f) + 0.01f);
 
     const auto smoothing = pool.rates.cutoffSmoothing;
-    voice.cutoff = juce::jlimit (20.0f, 20000.0f, voice.cutoff + (cutoffTarget - voice.cutoff) * smoothing);
+    voice.cutoff = limitToAudioRange (voice.cutoff + (cutoffTarget - voice.cutoff) * smoothing);
     voice.resonance = juce::jlimit (0.01f, c.rMax, voice.resonance + (resonanceTarget - voice.resonance) * smoothing);
 
     // Each setter recomputes the coefficients (a tan): set only what changed. In the normal

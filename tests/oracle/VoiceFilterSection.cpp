@@ -3,6 +3,7 @@
 #include "engine/filters/CutoffLimit.h"
 #include "engine/filters/LadderFilter.h"
 #include "engine/filters/RippleFilter.h"
+#include "engine/filters/VoiceFilter.h"
 
 namespace
 {
@@ -34,10 +35,10 @@ float processVoiceFilters (SynthVoice& voice, float x, const MacroSnapshot& snap
     if (snapshot.orvastMode)
     {
         // filter1Mode, filter2Mode and filter3Mode play no part in this mode.
-        auto ripple = makeOrvastModeRipple (snapshot.aether, voice.velocity);
-        ripple.feedbackSmoothing = inputs.rippleOrvastSmoothing;
-        ripple.coefficients = inputs.rippleCoefficients;
-        y = processRipple (voice.rippleStates, y, voice.cutoff, ripple);
+        y = processRipple (voice.rippleStates, y, voice.cutoff,
+                           rippleFeedbackDepth (orvastModeRipple, snapshot.aether, voice.velocity),
+                           { inputs.rippleOrvastSmoothing, rippleWetMix (orvastModeRipple, snapshot.aether),
+                             inputs.rippleCoefficients });
 
         if (p.filterModel == 0)
         {
@@ -49,7 +50,7 @@ float processVoiceFilters (SynthVoice& voice, float x, const MacroSnapshot& snap
         }
         else
         {
-            y = processLadderFilter (voice, y, voice.cutoff, voice.resonance, sampleRate);
+            y = processLadder (voice.ladderStages, y, voice.cutoff, voice.resonance, (float) sampleRate);
         }
     }
     else
@@ -62,10 +63,10 @@ float processVoiceFilters (SynthVoice& voice, float x, const MacroSnapshot& snap
 
         if (firstMode == 3)
         {
-            auto ripple = makeNormalModeRipple (snapshot.aether, voice.velocity);
-            ripple.feedbackSmoothing = inputs.rippleNormalSmoothing;
-            ripple.coefficients = inputs.rippleCoefficients;
-            y = processRipple (voice.rippleStates, y, voice.cutoff, ripple);
+            y = processRipple (voice.rippleStates, y, voice.cutoff,
+                               rippleFeedbackDepth (normalModeRipple, snapshot.aether, voice.velocity),
+                               { inputs.rippleNormalSmoothing, rippleWetMix (normalModeRipple, snapshot.aether),
+                                 inputs.rippleCoefficients });
         }
         else if (firstMode == 1)
             y = voice.filter1.processSample (0, y);
@@ -73,9 +74,9 @@ float processVoiceFilters (SynthVoice& voice, float x, const MacroSnapshot& snap
         // The second filter is always a 12 dB low-pass here, with its own cutoff law.
         auto& second = voice.filter2;
         second.setType (SvfType::lowpass);
-        const auto cutoff = normalModeFilter2Cutoff (juce::jlimit (0.0f, 1.0f, p.env2Amount), inputs.env2Value, voice.cutoff, snapshot.aether,
-                                                     inputs.lfo2Value, inputs.rnd2Out);
-        setResonanceIfChanged (second, juce::jlimit (0.01f, inputs.resonanceCeiling, 0.86f * voice.resonance));
+        const auto cutoff = normalModeFilter2Cutoff (juce::jlimit (0.0f, 1.0f, p.env2Amount), inputs.env2Value, voice.cutoff,
+                                                     snapshot.aether, cutoffMovement (inputs.lfo2Value, inputs.rnd2Out));
+        setResonanceIfChanged (second, normalModeFilter2Resonance (voice.resonance, inputs.resonanceCeiling));
         setCutoffIfChanged (second, limitFilterCutoff (cutoff, sampleRate));
         y = second.processSample (0, y);
 

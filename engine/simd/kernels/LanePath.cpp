@@ -8,6 +8,8 @@
 #include "engine/simd/LaneSums.h"
 #include "engine/voice/VoiceLaneKernel.h"
 
+#include "engine/simd/VoicePieces.h"
+
 namespace
 {
 Floats applyMath (LaneMathFunction function, Floats x, Floats y) noexcept
@@ -143,6 +145,44 @@ void sumEachRegisterOf (const float* registers, float* out) noexcept
 
     sumEachRegister (loaded).store_unaligned (out);
 }
+
+void evaluateVoicePiece (const VoicePieceJob& job) noexcept
+{
+    for (int first = 0; first < job.cases; first += laneCount)
+    {
+        VoicePieceState<Floats> state;
+
+        for (int step = 0; step < job.steps; ++step)
+        {
+            // A last, partial register is padded with its first case.
+            Floats in[6], out[4] = {Floats (0.0f), Floats (0.0f), Floats (0.0f), Floats (0.0f)};
+
+            for (int k = 0; k < 6; ++k)
+            {
+                alignas (64) float values[laneCount] = {};
+
+                for (int i = 0; i < laneCount && job.inputs[k] != nullptr; ++i)
+                {
+                    const auto at = first + i < job.cases ? first + i : first;
+                    values[i] = job.inputs[k][at * job.steps + step];
+                }
+
+                in[k] = Floats::load_aligned (values);
+            }
+
+            stepVoicePiece (job, state, in, out);
+
+            for (int k = 0; k < 4; ++k)
+            {
+                alignas (64) float values[laneCount];
+                out[k].store_aligned (values);
+
+                for (int i = 0; i < laneCount && first + i < job.cases && job.outputs[k] != nullptr; ++i)
+                    job.outputs[k][(first + i) * job.steps + step] = values[i];
+            }
+        }
+    }
+}
 } // namespace
 
 #if NIMBREL_LANE_PATH == 0
@@ -166,5 +206,5 @@ void sumEachRegisterOf (const float* registers, float* out) noexcept
 #endif
 
 extern const LaneKernels NIMBREL_LANE_TABLE;
-const LaneKernels NIMBREL_LANE_TABLE{NIMBREL_LANE_SIMD_PATH, laneCount, &evaluateMath, &sumEachRegisterOf,
-                                     &renderVoiceLanes, &evaluatePieceOf};
+const LaneKernels NIMBREL_LANE_TABLE{NIMBREL_LANE_SIMD_PATH, laneCount,         &evaluateMath,   &sumEachRegisterOf,
+                                     &renderVoiceLanes,      &evaluatePieceOf, &evaluateVoicePiece};
