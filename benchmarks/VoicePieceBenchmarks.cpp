@@ -2,6 +2,7 @@
 
 #include "engine/effects/EffectsChain.h"
 #include "engine/filters/VoiceFilterSection.h"
+#include "engine/noise/NoiseSource.h"
 #include "engine/noise/Xorshift.h"
 #include "engine/oscillators/OscillatorRenderer.h"
 
@@ -94,8 +95,48 @@ void processEffectsBlock (benchmark::State& state)
     }
     state.SetItemsProcessed (state.iterations() * 512);
 }
+/** The shared noise stream alone, as the voices take it: for each of 32 samples, every one of
+    eight voices draws its noise and then its hiss, into a table of samples by voices. The
+    stream is one chain of dependent steps, so its time per draw is that chain's latency. */
+void drawNoiseStream (benchmark::State& state)
+{
+    constexpr int rows = 32, voices = 8;
+    PresetRecord patch;
+    patch.whiteNoiseMix = 0.3f;
+    patch.pinkNoiseMix = 0.5f;
+    TextureGates gates;
+    gates.hissOn = true;
+    gates.hissLevel = 0.02f;
+
+    NoiseSource noise;
+    noise.prepare (sampleRate, 512);
+    noise.reset (1u);
+    noise.applyPatch (patch, sampleRate);
+
+    float noiseTable[rows][voices], hissTable[rows][voices];
+
+    for (auto _ : state)
+    {
+        auto stream = noise;
+
+        for (int row = 0; row < rows; ++row)
+            for (int voice = 0; voice < voices; ++voice)
+            {
+                noiseTable[row][voice] = stream.nextNoiseSample (patch);
+                hissTable[row][voice] = stream.renderHissLayer (gates);
+            }
+
+        noise = stream;
+        benchmark::DoNotOptimize (noiseTable);
+        benchmark::DoNotOptimize (hissTable);
+        benchmark::ClobberMemory();
+    }
+    // Items: one voice's noise and hiss for one sample.
+    state.SetItemsProcessed (state.iterations() * rows * voices);
+}
 } // namespace
 
+BENCHMARK (drawNoiseStream);
 BENCHMARK (renderOscillatorPair)->ArgNames ({ "orvast", "copies" })->Args ({ 0, 2 })->Args ({ 1, 2 })->Args ({ 1, 16 });
 BENCHMARK (processVoiceFilterSample)->ArgName ("routing")->DenseRange (0, 3);
 BENCHMARK (processEffectsBlock)->Unit (benchmark::kMicrosecond);
