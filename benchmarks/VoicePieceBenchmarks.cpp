@@ -5,6 +5,7 @@
 #include "engine/noise/NoiseSource.h"
 #include "engine/noise/Xorshift.h"
 #include "engine/oscillators/OscillatorRenderer.h"
+#include "engine/voice/VoicePool.h"
 
 namespace
 {
@@ -134,9 +135,30 @@ void drawNoiseStream (benchmark::State& state)
     // Items: one voice's noise and hiss for one sample.
     state.SetItemsProcessed (state.iterations() * rows * voices);
 }
+/** The note-on work of an eight-note chord: each key's voice chosen and started (its random
+    draws, envelopes and phases), from a silent pool; the pool's silencing after it is timed too. */
+void startChordVoices (benchmark::State& state)
+{
+    PresetRecord patch;
+    VoicePool pool;
+    pool.prepare (sampleRate, 64, patch);
+    pool.applyPatch (patch);
+
+    for (auto _ : state)
+    {
+        for (const auto note : { 36, 43, 52, 59, 62, 66, 69, 76 })
+            pool.pressKey (note, 0.6f, patch);
+
+        benchmark::DoNotOptimize (pool.voices.data());
+        benchmark::ClobberMemory();
+        pool.silence();
+    }
+    state.SetItemsProcessed (state.iterations() * 8);
+}
 } // namespace
 
 BENCHMARK (drawNoiseStream);
+BENCHMARK (startChordVoices);
 BENCHMARK (renderOscillatorPair)->ArgNames ({ "orvast", "copies" })->Args ({ 0, 2 })->Args ({ 1, 2 })->Args ({ 1, 16 });
 BENCHMARK (processVoiceFilterSample)->ArgName ("routing")->DenseRange (0, 3);
 BENCHMARK (processEffectsBlock)->Unit (benchmark::kMicrosecond);
