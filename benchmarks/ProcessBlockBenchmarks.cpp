@@ -33,10 +33,17 @@ void prepareProcessor (NimbrelAudioProcessor& processor, int blockSize)
     processor.prepareToPlay (sampleRate, blockSize);
 }
 
-void addChord (juce::MidiBuffer& midi)
+/** The chord's note-ons at sample 0, or spread over the block a step apart (each one then
+    splits the block's render into another stretch). */
+void addChord (juce::MidiBuffer& midi, int step = 0)
 {
+    auto position = 0;
+
     for (const auto note : chord)
-        midi.addEvent (juce::MidiMessage::noteOn (1, note, 0.6f), 0);
+    {
+        midi.addEvent (juce::MidiMessage::noteOn (1, note, 0.6f), position);
+        position += step;
+    }
 }
 
 double median (std::vector<double> values)
@@ -79,10 +86,12 @@ void processBlockHeldChord (benchmark::State& state)
 }
 
 /** Rounds of: all sound off and a short silence, the chord's note-on block (timed), the chord
-    held for a while, then a few steady blocks (timed). The iteration time is the note-on block. */
+    held for a while, then a few steady blocks (timed). The iteration time is the note-on block.
+    The second argument spreads the note-ons that many samples apart (0: all at the start). */
 void processBlockChordOnset (benchmark::State& state)
 {
     const auto blockSize = (int) state.range (0);
+    const auto step = (int) state.range (1);
     constexpr int silentBlocks = 4;
     constexpr int settleBlocks = 24;
     constexpr int steadyBlocks = 8;
@@ -116,7 +125,7 @@ void processBlockChordOnset (benchmark::State& state)
         for (int i = 0; i < silentBlocks; ++i)
             render();
 
-        addChord (midi);
+        addChord (midi, step);
         const auto onset = render();
         state.SetIterationTime (onset);
 
@@ -145,4 +154,9 @@ void processBlockChordOnset (benchmark::State& state)
 
 BENCHMARK (processBlockHeldChord)->ArgName ("block")->Arg (512)->Arg (128)->Arg (64)->Arg (32)->Unit (
     benchmark::kMicrosecond);
-BENCHMARK (processBlockChordOnset)->ArgName ("block")->Arg (64)->UseManualTime()->Unit (benchmark::kMicrosecond);
+BENCHMARK (processBlockChordOnset)
+    ->ArgNames ({ "block", "spread" })
+    ->Args ({ 64, 0 })
+    ->Args ({ 64, 8 })
+    ->UseManualTime()
+    ->Unit (benchmark::kMicrosecond);

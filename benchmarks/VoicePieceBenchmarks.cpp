@@ -136,9 +136,11 @@ void drawNoiseStream (benchmark::State& state)
     state.SetItemsProcessed (state.iterations() * rows * voices);
 }
 /** The note-on work of an eight-note chord: each key's voice chosen and started (its random
-    draws, envelopes and phases), from a silent pool; the pool's silencing after it is timed too. */
+    draws, envelopes and phases). The keys are let go after it, and the next chord's first
+    note-on frees their voices, which never sounded, as it frees voices that have died away. */
 void startChordVoices (benchmark::State& state)
 {
+    constexpr int chord[] = { 36, 43, 52, 59, 62, 66, 69, 76 };
     PresetRecord patch;
     VoicePool pool;
     pool.prepare (sampleRate, 64, patch);
@@ -146,12 +148,14 @@ void startChordVoices (benchmark::State& state)
 
     for (auto _ : state)
     {
-        for (const auto note : { 36, 43, 52, 59, 62, 66, 69, 76 })
+        for (const auto note : chord)
             pool.pressKey (note, 0.6f, patch);
 
         benchmark::DoNotOptimize (pool.voices.data());
         benchmark::ClobberMemory();
-        pool.silence();
+
+        for (const auto note : chord)
+            pool.releaseKey (note);
     }
     state.SetItemsProcessed (state.iterations() * 8);
 }
