@@ -81,7 +81,8 @@ void processBlockHeldChord (benchmark::State& state)
     const auto audioSeconds = (double) blockSize / sampleRate * (double) state.iterations();
     state.SetItemsProcessed (state.iterations() * blockSize);
     state.counters["realtime_x"] = benchmark::Counter (audioSeconds, benchmark::Counter::kIsRate);
-    state.counters["rtf"] = benchmark::Counter (audioSeconds, benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
+    state.counters["rtf"] =
+        benchmark::Counter (audioSeconds, benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
     processor.releaseResources();
 }
 
@@ -152,8 +153,13 @@ void processBlockChordOnset (benchmark::State& state)
 }
 } // namespace
 
-BENCHMARK (processBlockHeldChord)->ArgName ("block")->Arg (512)->Arg (128)->Arg (64)->Arg (32)->Unit (
-    benchmark::kMicrosecond);
+BENCHMARK (processBlockHeldChord)
+    ->ArgName ("block")
+    ->Arg (512)
+    ->Arg (128)
+    ->Arg (64)
+    ->Arg (32)
+    ->Unit (benchmark::kMicrosecond);
 BENCHMARK (processBlockChordOnset)
     ->ArgNames ({ "block", "spread" })
     ->Args ({ 64, 0 })

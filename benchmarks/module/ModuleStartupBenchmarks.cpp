@@ -1,7 +1,7 @@
 // Start-up through the module's own entry: the built bundle loaded with JUCE's VST3 hosting,
 // as a host loads it, and instances created from its description, as a host creates them
-// when it opens a project; and a new instance's first chord, block by block. Its own binary: the host bench's JUCE and the plug-in's do not
-// share one program.
+// when it opens a project; and a new instance's first chord, block by block. Its own binary:
+// the host bench's JUCE and the plug-in's do not share one program.
 
 #include <benchmark/benchmark.h>
 #include <juce_events/juce_events.h>
@@ -267,7 +267,12 @@ void chordOnsetThroughTheModule (benchmark::State& state)
 }
 } // namespace
 
-BENCHMARK (chordOnsetThroughTheModule)->ArgName ("paced")->Arg (0)->Arg (1)->Iterations (20)->Unit (benchmark::kMillisecond);
+BENCHMARK (chordOnsetThroughTheModule)
+    ->ArgName ("paced")
+    ->Arg (0)
+    ->Arg (1)
+    ->Iterations (20)
+    ->Unit (benchmark::kMillisecond);
 BENCHMARK (firstInstanceThroughTheModule)
     ->ArgName ("presets")
     ->Arg (0)

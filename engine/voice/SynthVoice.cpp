@@ -29,7 +29,8 @@ public:
 
     float nextFloat() noexcept
     {
-        const auto result = (float) (juce::uint32) nextInt() / ((float) std::numeric_limits<juce::uint32>::max() + 1.0f);
+        const auto result =
+            (float) (juce::uint32) nextInt() / ((float) std::numeric_limits<juce::uint32>::max() + 1.0f);
         return result == 1.0f ? 1.0f - std::numeric_limits<float>::epsilon() : result;
     }
 
