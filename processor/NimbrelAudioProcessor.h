@@ -4,6 +4,7 @@
 #include <juce_dsp/juce_dsp.h>
 
 #include <array>
+#include <limits>
 #include <vector>
 
 #include "engine/NimbrelEngine.h"
@@ -176,6 +177,10 @@ private:
     void startSound (const PresetRecord& preset);
 
     std::array<std::atomic<float>*, numHostParameters> rawParameters {};
+
+    /** The output control's last value and its gain, worked out again only when it moves. */
+    float outputLevelValue = std::numeric_limits<float>::quiet_NaN();
+    float outputLevelGain = 0.0f;
     std::array<juce::RangedAudioParameter*, numHostParameters> hostParameters {};
 
     //==============================================================================

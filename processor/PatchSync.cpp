@@ -1,6 +1,7 @@
 #include "processor/NimbrelAudioProcessor.h"
 
 #include <cmath>
+#include <limits>
 
 namespace
 {
@@ -45,17 +46,11 @@ bool NimbrelAudioProcessor::readBoolParameter (ParamId id, bool fallback) const 
 
 int NimbrelAudioProcessor::readChoiceIndex (ParamId id, int fallback) const noexcept
 {
-    auto* parameter = hostParameters[(size_t) id];
-    if (parameter == nullptr)
-        return fallback;
-
-    const auto normalised = parameter->getValue();
-    if (! isFiniteValue (normalised))
-        return fallback;
-
-    const auto& range = parameter->getNormalisableRange();
-    const auto plain = range.snapToLegalValue (range.convertFrom0to1 (juce::jlimit (0.0f, 1.0f, normalised)));
-    return juce::roundToInt (plain);
+    // A choice's raw value is its normalised value taken back through the range and snapped to
+    // an index (the tree sets it so on every change): the index itself, read without the
+    // parameter's virtual calls and the range's function objects in every block.
+    const auto plain = readRawParameter (id, std::numeric_limits<float>::quiet_NaN());
+    return std::isfinite (plain) ? juce::roundToInt (plain) : fallback;
 }
 
 int NimbrelAudioProcessor::readChoiceIndex (const juce::String& id, int fallback) const

@@ -66,9 +66,15 @@ void NimbrelAudioProcessor::applyOutputLevel (juce::AudioBuffer<float>& buffer) 
     if (! std::isfinite (v))
         return;
 
-    const auto levelDb = 33.0f * v - 24.0f;
-    const auto gain = levelDb > -100.0f ? std::pow (10.0f, levelDb / 20.0f) : 0.0f;
-    buffer.applyGain (gain);
+    // The power only when the control has moved: the same value gives the same gain.
+    if (v != outputLevelValue)
+    {
+        const auto levelDb = 33.0f * v - 24.0f;
+        outputLevelGain = levelDb > -100.0f ? std::pow (10.0f, levelDb / 20.0f) : 0.0f;
+        outputLevelValue = v;
+    }
+
+    buffer.applyGain (outputLevelGain);
 }
 
 int NimbrelAudioProcessor::renderPiece (juce::AudioBuffer<float>& buffer, int start, int end,

@@ -1,7 +1,7 @@
 // Start-up through the module's own entry: the built bundle loaded with JUCE's VST3 hosting,
 // as a host loads it, and instances created from its description, as a host creates them
-// when it opens a project. Its own binary: the host bench's JUCE and the plug-in's do not
-// share one program.
+// when it opens a project; and a new instance's first chord, block by block. Its own binary:
+// the host bench's JUCE and the plug-in's do not share one program.
 
 #include <benchmark/benchmark.h>
 #include <juce_events/juce_events.h>
@@ -10,10 +10,14 @@
 #include "support/TestHome.h"
 #include "tools/HostBench.h"
 
+#include <algorithm>
 #include <array>
+#include <chrono>
 #include <map>
 #include <memory>
 #include <optional>
+#include <thread>
+#include <vector>
 
 namespace
 {
@@ -169,8 +173,106 @@ void secondInstanceThroughTheModule (benchmark::State& state)
     const auto first = createInstance();
     timeInstances (state, [] (size_t) { return static_cast<const PresetHome*> (nullptr); });
 }
+
+double medianOf (std::vector<double> values)
+{
+    if (values.empty())
+        return 0.0;
+
+    std::sort (values.begin(), values.end());
+    return values[values.size() / 2];
+}
+
+/** The block holding an eight-note chord's note-ons at 64-sample blocks, through the module: the
+    first chord of a new instance (after a second of silent blocks, back to back or, with the
+    argument 1, paced in real time as a host plays them) and a later chord of the same instance
+    (after all sound off and a few silent blocks), each against a steady block of the held
+    chord. A new instance each round; medians over the rounds. */
+void chordOnsetThroughTheModule (benchmark::State& state)
+{
+    if (!describedOrSkipped (state))
+        return;
+
+    constexpr double sampleRate = 48000.0;
+    constexpr int blockSize = 64;
+    constexpr int chord[] = {48, 51, 54, 57, 60, 63, 66, 69};
+    std::vector<double> firstOnsets, laterOnsets, steady;
+    const auto paced = state.range (0) != 0;
+
+    for (auto _ : state)
+    {
+        juce::VST3PluginFormat format;
+        juce::String error;
+        auto instance = format.createInstanceFromDescription (description(), sampleRate, blockSize, error);
+        if (instance == nullptr)
+        {
+            state.SkipWithError ("no instance");
+            return;
+        }
+
+        instance->setPlayConfigDetails (0, 2, sampleRate, blockSize);
+        instance->prepareToPlay (sampleRate, blockSize);
+        juce::AudioBuffer<float> buffer (2, blockSize);
+        juce::MidiBuffer midi;
+
+        auto render = [&]
+        {
+            buffer.clear();
+            const auto start = std::chrono::steady_clock::now();
+            instance->processBlock (buffer, midi);
+            const auto end = std::chrono::steady_clock::now();
+            midi.clear();
+            return std::chrono::duration<double> (end - start).count();
+        };
+        auto playChord = [&]
+        {
+            for (const auto note : chord)
+                midi.addEvent (juce::MidiMessage::noteOn (1, note, (juce::uint8) 100), 0);
+            return render();
+        };
+
+        for (int i = 0; i < (int) sampleRate / blockSize; ++i)
+        {
+            render();
+            if (paced)
+                std::this_thread::sleep_for (std::chrono::microseconds (1333));
+        }
+
+        firstOnsets.push_back (playChord());
+        for (int i = 0; i < 200; ++i)
+            render();
+        for (int i = 0; i < 16; ++i)
+            steady.push_back (render());
+
+        for (int round = 0; round < 4; ++round)
+        {
+            midi.addEvent (juce::MidiMessage::allSoundOff (1), 0);
+            render();
+            for (int i = 0; i < 8; ++i)
+                render();
+            laterOnsets.push_back (playChord());
+            for (int i = 0; i < 40; ++i)
+                render();
+        }
+
+        instance->releaseResources();
+    }
+
+    const auto steadyMedian = medianOf (steady);
+    state.counters["first_onset_us"] = medianOf (firstOnsets) * 1.0e6;
+    state.counters["later_onset_us"] = medianOf (laterOnsets) * 1.0e6;
+    state.counters["steady_us"] = steadyMedian * 1.0e6;
+    state.counters["first_over_steady"] = steadyMedian > 0.0 ? medianOf (firstOnsets) / steadyMedian : 0.0;
+    state.counters["later_over_steady"] = steadyMedian > 0.0 ? medianOf (laterOnsets) / steadyMedian : 0.0;
+}
 } // namespace
 
+BENCHMARK (chordOnsetThroughTheModule)
+    ->ArgName ("paced")
+    ->Arg (0)
+    ->Arg (1)
+    ->Iterations (20)
+    ->Unit (benchmark::kMillisecond);
 BENCHMARK (firstInstanceThroughTheModule)
     ->ArgName ("presets")
     ->Arg (0)

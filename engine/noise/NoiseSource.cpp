@@ -1,12 +1,14 @@
 #include "engine/noise/NoiseSource.h"
 
+#include "engine/EngineRateConstants.h"
 #include "engine/filters/CutoffLimit.h"
 
 #include <algorithm>
 
 void NoiseSource::prepare (double sampleRate, int maximumBlockSize)
 {
-    rates = EngineRateConstants (sampleRate);
+    const EngineRateConstants converted (sampleRate);
+    rates = { converted.pink, converted.noiseGain };
     noiseFilter.prepare ({ sampleRate, (juce::uint32) std::max (1, maximumBlockSize), 1 });
     noiseFilter.reset();
 }

@@ -3,14 +3,51 @@
 #include "engine/Phase.h"
 
 #include <cmath>
+#include <limits>
 
 namespace
 {
-/** One uniform draw in -1..1. */
-float nextBipolar (juce::Random& random) noexcept
+/** juce::Random's generator and draws, inline: the same steps of the seed and the same values,
+    without a call into the library for each of a start's eighty-odd draws. The seed is taken
+    from the generator at the start and handed back at the end. */
+class StartDraws
 {
-    return 2.0f * random.nextFloat() - 1.0f;
-}
+public:
+    explicit StartDraws (juce::Random& r) noexcept : random (r), seed ((juce::uint64) r.getSeed()) {}
+    ~StartDraws() { random.setSeed ((juce::int64) seed); }
+
+    int nextInt() noexcept
+    {
+        seed = (seed * 0x5deece66dULL + 11) & 0xffffffffffffULL;
+        return (int) (juce::uint32) (seed >> 16);
+    }
+
+    int nextInt (int maxValue) noexcept
+    {
+        return (int) ((((juce::uint64) (juce::uint32) nextInt()) * (juce::uint64) maxValue) >> 32);
+    }
+
+    float nextFloat() noexcept
+    {
+        const auto result =
+            (float) (juce::uint32) nextInt() / ((float) std::numeric_limits<juce::uint32>::max() + 1.0f);
+        return result == 1.0f ? 1.0f - std::numeric_limits<float>::epsilon() : result;
+    }
+
+    double nextDouble() noexcept
+    {
+        return (juce::uint32) nextInt() / ((double) std::numeric_limits<juce::uint32>::max() + 1.0);
+    }
+
+    /** One uniform draw in -1..1. */
+    float nextBipolar() noexcept { return 2.0f * nextFloat() - 1.0f; }
+
+private:
+    juce::Random& random;
+    juce::uint64 seed;
+
+    JUCE_DECLARE_NON_COPYABLE (StartDraws)
+};
 
 void startEnvelope (juce::ADSR& envelope, const juce::ADSR::Parameters& settings) noexcept
 {
@@ -37,9 +74,11 @@ void SynthVoice::clearSignalState() noexcept
     env3Smoothed = 0.0f;
 }
 
-void SynthVoice::start (int noteNumber, float noteVelocity, double sampleRate, juce::Random& random,
+void SynthVoice::start (int noteNumber, float noteVelocity, double sampleRate, juce::Random& generator,
                         const PresetRecord& patch)
 {
+    StartDraws random (generator);
+
     note = noteNumber;
     velocity = juce::jlimit (0.0f, 1.0f, noteVelocity);
     active = true;
@@ -84,24 +123,24 @@ void SynthVoice::start (int noteNumber, float noteVelocity, double sampleRate, j
     grainMorphs[0] = juce::jlimit (0.0f, 1.0f, 0.25f * random.nextFloat() + 0.7f * patch.aether);
     grainMorphs[1] = juce::jlimit (0.0f, 1.0f, 0.25f * random.nextFloat() + 0.4f * patch.aether + 0.35f);
 
-    driftA = nextBipolar (random);
-    driftATarget = nextBipolar (random);
-    driftB = nextBipolar (random);
-    driftBTarget = nextBipolar (random);
+    driftA = random.nextBipolar();
+    driftATarget = random.nextBipolar();
+    driftB = random.nextBipolar();
+    driftBTarget = random.nextBipolar();
 
-    spreadSeed = nextBipolar (random);
+    spreadSeed = random.nextBipolar();
     pan = 0.04f * spreadSeed;
 
-    detuneCents = nextBipolar (random) * (5.0f * variation + 0.5f);
-    panOffset = nextBipolar (random) * (0.1f * variation + 0.01f);
-    cutoffVariation = nextBipolar (random) * (0.055f * variation + 0.005f);
-    attackScale = 1.0f + nextBipolar (random) * (0.12f * variation + 0.015f);
-    releaseScale = 1.0f + nextBipolar (random) * (0.16f * variation + 0.02f);
-    phaseVariation = nextBipolar (random) * (0.24f * variation + 0.02f);
-    rateVariation = nextBipolar (random) * (0.18f * variation + 0.01f);
+    detuneCents = random.nextBipolar() * (5.0f * variation + 0.5f);
+    panOffset = random.nextBipolar() * (0.1f * variation + 0.01f);
+    cutoffVariation = random.nextBipolar() * (0.055f * variation + 0.005f);
+    attackScale = 1.0f + random.nextBipolar() * (0.12f * variation + 0.015f);
+    releaseScale = 1.0f + random.nextBipolar() * (0.16f * variation + 0.02f);
+    phaseVariation = random.nextBipolar() * (0.24f * variation + 0.02f);
+    rateVariation = random.nextBipolar() * (0.18f * variation + 0.01f);
 
-    slowDrift = nextBipolar (random);
-    slowDriftTarget = nextBipolar (random);
+    slowDrift = random.nextBipolar();
+    slowDriftTarget = random.nextBipolar();
 
     for (auto* envelope : { &ampEnvelope, &env2, &env3 })
         envelope->setSampleRate (sampleRate);

@@ -64,6 +64,18 @@ TEST (Xorshift, OutputMapsTheLow24BitsOntoTheFullRange)
     }
 }
 
+TEST (Xorshift, TheStreamsValueWithoutADivisionIsTheQuotientForEveryCount)
+{
+    // Every 24-bit count, and the high byte ignored: the product form must round as the
+    // division does everywhere, or a seed's noise would drift from its stored sound.
+    for (juce::uint32 count = 0; count < (1u << 24); ++count)
+    {
+        const auto expected = (float) count / 8388607.5f - 1.0f;
+        ASSERT_EQ (NoiseSource::bipolarFromState (count), expected) << count;
+        ASSERT_EQ (NoiseSource::bipolarFromState (count | 0xA5000000u), expected) << count;
+    }
+}
+
 TEST (Xorshift, ZeroStateIsStuck)
 {
     juce::uint32 state = 0;
@@ -154,6 +166,50 @@ TEST_F (NoiseSourceTest, EachMixDrawsOnlyWhenOn)
         noise.nextNoiseSample (patch);
         EXPECT_EQ (noise.noiseState, expectedState) << c.white << " " << c.pink;
     }
+}
+
+TEST_F (NoiseSourceTest, StreamMatchesItsPiecesSampleForSample)
+{
+    // The generator, the pink filter and the noise filter as separate pieces, in the stream's
+    // order: noise then hiss per call, at a rate whose pink poles are converted.
+    NoiseSource converted;
+    converted.prepare (96000.0, 256);
+    converted.reset (0x1234u);
+    patch.noiseFilterCutoff = 7000.0f;
+    converted.applyPatch (patch, 96000.0);
+
+    for (auto* stream : { &noise, &converted })
+    {
+        auto state = stream->noiseState;
+        auto pinkPoles = stream->pinkState;
+        auto filter = stream->noiseFilter;
+        const auto rates = stream->rates;
+        TextureGates gates;
+        gates.hissOn = true;
+        gates.hissLevel = 0.3f;
+        patch.whiteNoiseMix = 0.4f;
+        patch.pinkNoiseMix = 0.7f;
+        patch.noiseColor = 0.6f;
+
+        for (int i = 0; i < 20000; ++i)
+        {
+            auto x = 0.4f * nextXorshiftBipolar (state);
+            x += 0.7f * nextPinkSample (pinkPoles, nextXorshiftBipolar (state), rates.pink);
+            const auto noiseSample = juce::jlimit (
+                -1.0f, 1.0f, filter.processSample (0, x * (1.5f * 0.6f + 0.25f) * rates.noiseGain));
+            const auto white = nextXorshiftBipolar (state);
+            const auto pink = nextPinkSample (pinkPoles, nextXorshiftBipolar (state), rates.pink);
+            const auto hiss = (0.44f * pink + 0.56f * white) * 0.3f * rates.noiseGain;
+
+            ASSERT_EQ (stream->nextNoiseSample (patch), noiseSample) << i;
+            ASSERT_EQ (stream->renderHissLayer (gates), hiss) << i;
+        }
+
+        EXPECT_EQ (stream->noiseState, state);
+        EXPECT_EQ (stream->pinkState, pinkPoles);
+    }
+
+    EXPECT_NE (converted.rates.pink.poles[0], PinkNoiseFilter().poles[0]);
 }
 
 TEST_F (NoiseSourceTest, BothMixesOffAdvanceNothing)

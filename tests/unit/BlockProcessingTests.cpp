@@ -253,6 +253,29 @@ TEST (BlockProcessingOutputLevel, OutputParameterMapsToDecibels)
 
 }
 
+TEST (BlockProcessingOutputLevel, GainFollowsTheControlFromBlockToBlock)
+{
+    // One processor: each block takes the control as it stands, back and forth.
+    ScopedTempHome home;
+    NimbrelAudioProcessor processor;
+    const std::pair<float, double> steps[] { { 0.0f, 0.0630957 }, { 1.0f, 2.8183829 }, { 1.0f, 2.8183829 },
+                                            { 0.5f, 0.4216965 }, { 0.0f, 0.0630957 } };
+
+    for (const auto& [output, expectedGain] : steps)
+    {
+        SCOPED_TRACE (output);
+        driver::setParameter (processor, "output", output);
+
+        juce::AudioBuffer<float> ones (2, 8);
+        for (int ch = 0; ch < 2; ++ch)
+            juce::FloatVectorOperations::fill (ones.getWritePointer (ch), 1.0f, 8);
+
+        processor.applyOutputLevel (ones);
+        EXPECT_NEAR (ones.getSample (0, 0), expectedGain, 3.0e-5);
+        EXPECT_NEAR (ones.getSample (1, 7), expectedGain, 3.0e-5);
+    }
+}
+
 //==============================================================================
 //==============================================================================
 TEST (BlockProcessingLifecycle, BlockBeforePrepareIsSilentAndTouchesNothing)

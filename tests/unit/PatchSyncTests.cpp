@@ -169,3 +169,39 @@ TEST_F (PatchSyncTest, NonFiniteRawValueKeepsTheSettingAndReturnsTheFallback)
     EXPECT_FALSE (processor.getBoolParameterValue ("reverb", false));
     EXPECT_EQ (processor.readRawParameter (ParamId::cutoff, 2.5f), 2.5f);
 }
+
+TEST_F (PatchSyncTest, ChoiceIndexIsThePlainValueOfTheNormalisedOneAtEveryStep)
+{
+    // Normalised values as a host may send them: between the steps too, where the nearest
+    // index is taken. The index read must be the one the parameter's own range gives.
+    struct Case
+    {
+        const char* id;
+        int PresetRecord::*setting;
+    };
+
+    const Case cases[] = {
+        { "waveType", &PresetRecord::waveType },       { "osc2WaveType", &PresetRecord::osc2WaveType },
+        { "lfo1Shape", &PresetRecord::lfo1Shape },     { "lfo2Shape", &PresetRecord::lfo2Shape },
+        { "lfo3Shape", &PresetRecord::lfo3Shape },     { "engine1Mode", &PresetRecord::engine1Mode },
+        { "engine2Mode", &PresetRecord::engine2Mode }, { "engine3Mode", &PresetRecord::engine3Mode },
+        { "filter1Mode", &PresetRecord::filter1Mode }, { "filter2Mode", &PresetRecord::filter2Mode },
+        { "filter3Mode", &PresetRecord::filter3Mode },
+    };
+
+    for (const auto& c : cases)
+    {
+        auto& p = parameter (c.id);
+        const auto& range = p.getNormalisableRange();
+
+        for (int step = 0; step <= 200; ++step)
+        {
+            p.setValueNotifyingHost ((float) step / 200.0f);
+            processor.currentPatch.*c.setting = -1;
+            processor.updatePatchFromParameters();
+
+            const auto expected = juce::roundToInt (range.snapToLegalValue (range.convertFrom0to1 (p.getValue())));
+            ASSERT_EQ (processor.currentPatch.*c.setting, expected) << c.id << " at " << step;
+        }
+    }
+}
