@@ -8,14 +8,6 @@ namespace
 {
 constexpr double sampleRate = 48000.0;
 
-    for (auto _ : state)
-    {
-        effects.process (block, patch, amounts);
-        benchmark::DoNotOptimize (block.getReadPointer (0));
-        benchmark::ClobberMemory();
-    }
-    state.SetItemsProcessed (state.iterations() * 512);
-}
 /** The shared noise stream alone, as the voices take it: for each of 32 samples, every one of
     eight voices draws its noise and then its hiss, into a table of samples by voices. The
     stream is one chain of dependent steps, so its time per draw is that chain's latency. */
@@ -55,6 +47,7 @@ void drawNoiseStream (benchmark::State& state)
     // Items: one voice's noise and hiss for one sample.
     state.SetItemsProcessed (state.iterations() * rows * voices);
 }
+
 /** The note-on work of an eight-note chord: each key's voice chosen and started (its random
     draws, envelopes and phases). The keys are let go after it, and the next chord's first
     note-on frees their voices, which never sounded, as it frees voices that have died away. */
