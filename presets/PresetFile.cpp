@@ -1,6 +1,6 @@
 #include "presets/PresetFile.h"
 
-#include "engine/PresetKeys.h"
+#include "presets/PresetKeys.h"
 #include "presets/SafeFileIo.h"
 #include "presets/SafeXml.h"
 

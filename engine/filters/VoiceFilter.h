@@ -49,6 +49,16 @@ public:
         update();
     }
 
+    /** A cutoff and resonance with the coefficients already worked out for them. */
+    void setCoefficients (float newCutoffHz, float newResonance, float newG, float newH, float newR2) noexcept
+    {
+        cutoffFrequency = newCutoffHz;
+        resonance = newResonance;
+        g = newG;
+        h = newH;
+        r2 = newR2;
+    }
+
     Type getType() const noexcept { return type; }
     float getCutoffFrequency() const noexcept { return cutoffFrequency; }
     float getResonance() const noexcept { return resonance; }

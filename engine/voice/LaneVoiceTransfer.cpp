@@ -207,13 +207,10 @@ void storeVoice (const VoiceLaneState& s, bool copyMajor, int lane, SynthVoice& 
         auto& filter = *filters[f];
         filter.setType (types[juce::jlimit (0, 2, (int) s.filterType[f][l])]);
 
-        // The scalar renderer's coefficients, from the cutoff and resonance the lanes gave last.
-        if (filter.getCutoffFrequency() != s.filterCutoff[f][l])
-            filter.setCutoffFrequency (s.filterCutoff[f][l]);
-
-        if (filter.getResonance() != s.filterResonance[f][l])
-            filter.setResonance (s.filterResonance[f][l]);
-
+        // The coefficients the lanes worked out for that cutoff and resonance, as they are: the
+        // next stretch takes over from them without working out their tangents again.
+        filter.setCoefficients (s.filterCutoff[f][l], s.filterResonance[f][l], s.filterG[f][l], s.filterH[f][l],
+                                s.filterR2[f][l]);
         filter.s1 = s.filterS1[f][l];
         filter.s2 = s.filterS2[f][l];
     }

@@ -88,6 +88,38 @@ void smallSinCos (double x, double& sine, double& cosine) noexcept
 }
 } // namespace
 
+namespace
+{
+/** The chunk's draws from the shared stream, in order: noise, then hiss, at each position. */
+void drawNoise (NoiseSource& noise, const PresetRecord& patch, const TextureGates& gates, bool noiseOn, float* noiseTable,
+                float* hissTable, const int* positions, int count) noexcept
+{
+    auto stream = noise; // a copy the compiler can keep in registers
+    const auto hissOn = gates.hissOn;
+
+    if (noiseOn && hissOn)
+    {
+        for (int i = 0; i < count; ++i)
+        {
+            noiseTable[positions[i]] = stream.nextNoiseSample (patch);
+            hissTable[positions[i]] = stream.renderHissLayer (gates);
+        }
+    }
+    else if (noiseOn)
+    {
+        for (int i = 0; i < count; ++i)
+            noiseTable[positions[i]] = stream.nextNoiseSample (patch);
+    }
+    else if (hissOn)
+    {
+        for (int i = 0; i < count; ++i)
+            hissTable[positions[i]] = stream.renderHissLayer (gates);
+    }
+
+    noise = stream;
+}
+} // namespace
+
 struct VoiceLanes::Storage
 {
     VoiceLaneState state;
@@ -100,6 +132,7 @@ struct VoiceLanes::Storage
     int laneVoice[laneVoiceCount]{}; // the voice index of each lane
     bool alive[laneVoiceCount]{};    // not yet retired in this stretch
     bool anySounding[laneChunkLength]{};
+    int drawAt[laneChunkLength * laneVoiceCount]{}; // the chunk's noise draws, in order
     SlowLfoRotations slowLfo;
 };
 
@@ -256,27 +289,25 @@ void VoiceLanes::render (juce::AudioBuffer<float>& view, const PresetRecord& pat
 
         // Each voice's envelopes, amplitude and end, then its draws from the one noise stream:
         // in every sample each voice that is active when the sample starts takes its noise,
-        // then its hiss, in voice order. The envelopes are each voice's own; taking them
-        // sample by sample beside the draws lets the processor overlap both, where the
-        // stream's filter is one long chain. The stream is a copy, whose state the compiler
-        // can keep in registers between the table's stores.
+        // then its hiss, in voice order. The envelope pass notes who draws where; the draws
+        // then run in that order in a loop of their own, where the stream's state stays in
+        // registers (it is one long chain of dependent steps, which the envelopes' work
+        // between draws would otherwise keep spilling).
         std::fill (std::begin (st.anySounding), std::end (st.anySounding), false);
-        auto stream = noise;
         const auto velocityToAmp = patch.velocityToAmp;
-        const auto drawNoise = !c.economy;
-        const auto hissOn = gates.hissOn;
+        auto numDraws = 0;
 
         for (int row = 0; row < rows; ++row)
         {
             for (int lane = 0; lane < usedLanes; ++lane)
             {
                 const auto l = (size_t) lane;
+                k.noise[row][l] = k.hiss[row][l] = 0.0f;
 
                 if (lane >= numLanes || !st.alive[lane])
                 {
                     k.amp[row][l] = k.env2[row][l] = k.env3[row][l] = k.level[row][l] = 0.0f;
                     k.sounding[row][l] = 0.0f;
-                    k.noise[row][l] = k.hiss[row][l] = 0.0f;
                     continue;
                 }
 
@@ -285,9 +316,7 @@ void VoiceLanes::render (juce::AudioBuffer<float>& view, const PresetRecord& pat
                 k.amp[row][l] = ampValue;
                 k.env2[row][l] = voice.env2.getNextSample();
                 k.env3[row][l] = voice.env3.getNextSample();
-
-                k.noise[row][l] = drawNoise ? stream.nextNoiseSample (patch) : 0.0f;
-                k.hiss[row][l] = hissOn ? stream.renderHissLayer (gates) : 0.0f;
+                st.drawAt[numDraws++] = row * laneVoiceCount + lane;
 
                 stepVoiceLevel (voice, ampValue, velocityToAmp, c.levelRise, c.levelFall);
                 k.level[row][l] = voice.level;
@@ -314,7 +343,7 @@ void VoiceLanes::render (juce::AudioBuffer<float>& view, const PresetRecord& pat
             }
         }
 
-        noise = stream;
+        drawNoise (noise, patch, gates, !c.economy, &k.noise[0][0], &k.hiss[0][0], st.drawAt, numDraws);
 
         job.numSamples = rows;
         job.chunkStart = chunkStart;

@@ -1,6 +1,6 @@
 #include "support/PresetExpectations.h"
 
-#include "engine/PresetKeys.h"
+#include "presets/PresetKeys.h"
 
 #include <cmath>
 

@@ -1,6 +1,6 @@
 #include "support/PresetRecordText.h"
 
-#include "engine/PresetKeys.h"
+#include "presets/PresetKeys.h"
 
 #include <cstdio>
 

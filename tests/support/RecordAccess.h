@@ -1,6 +1,6 @@
 #pragma once
 
-#include "engine/PresetKeys.h"
+#include "presets/PresetKeys.h"
 #include "engine/PresetRecord.h"
 
 #include <optional>

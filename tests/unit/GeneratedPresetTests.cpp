@@ -1,6 +1,6 @@
 #include <gtest/gtest.h>
 
-#include "engine/PresetKeys.h"
+#include "presets/PresetKeys.h"
 #include "presets/FactoryPresets.h"
 #include "presets/GeneratedPresets.h"
 #include "presets/PresetDraws.h"

@@ -1,6 +1,6 @@
 #include <gtest/gtest.h>
 
-#include "engine/PresetKeys.h"
+#include "presets/PresetKeys.h"
 #include "presets/PresetFile.h"
 #include "presets/PresetLibrary.h"
 #include "processor/NimbrelAudioProcessor.h"

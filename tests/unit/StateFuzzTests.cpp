@@ -5,7 +5,7 @@
 
 #include <gtest/gtest.h>
 
-#include "engine/PresetKeys.h"
+#include "presets/PresetKeys.h"
 #include "processor/NimbrelAudioProcessor.h"
 #include "support/TestHome.h"
 

@@ -2,7 +2,7 @@
 
 #include <functional>
 
-#include "engine/PresetKeys.h"
+#include "presets/PresetKeys.h"
 #include "presets/PresetFile.h"
 #include "processor/NimbrelAudioProcessor.h"
 #include "support/TestHome.h"
