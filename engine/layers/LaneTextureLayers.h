@@ -131,6 +131,9 @@ inline Floats LaneGroupRenderer::renderTextureLayers (int row, Floats e) noexcep
         const PulseShift auraShift{c.auraShiftSin, c.auraShiftCos};
         const auto shape = [&] (int index, const DoubleLanes& phase, Floats brightness)
         {
+            if (index <= 0)
+                return morphShape (phase, brightness, c.auraWarmth, c.aether, auraShift);
+
             // The pulse wave (shape 3) is none of the characters' shapes.
             return oscillatorShape (index, phase, brightness, c.auraWarmth, c.aether, PulseShift{}, auraShift);
         };

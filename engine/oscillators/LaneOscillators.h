@@ -49,7 +49,7 @@ inline Floats LaneGroupRenderer::copyValues (int waveIndex, const DoubleLanes& p
         case 4:
             return pulseShape (phase, width) * Floats (0.62f + 0.12f * c.oscBrightness + 0.12f * c.oscEdge);
         default:
-            return oscillatorShape (0, phase, a, c.oscWarmth, c.oscEdge, pulseShift, morphShift);
+            return morphShape (phase, a, c.oscWarmth, c.oscEdge, morphShift);
     }
 }
 
