@@ -73,32 +73,28 @@ inline Floats processFilterLanes (VoiceLaneState& state, int filter, int base, F
 //==============================================================================
 inline Floats LaneGroupRenderer::processRipple (Floats x) noexcept
 {
-    std::array<Floats, 5> states;
-
-    for (size_t i = 0; i < states.size(); ++i)
-        states[i] = loadLanes (s.ripple[i], base);
-
+    std::array<Floats, 5> states{loadLanes (s.ripple[0], base), loadLanes (s.ripple[1], base),
+                                 loadLanes (s.ripple[2], base), loadLanes (s.ripple[3], base),
+                                 loadLanes (s.ripple[4], base)};
     const auto depth = rippleFeedbackDepth (c.rippleShape, c.aether, voiceFloat (v.velocity));
     const auto y = ::processRipple (states, x, voiceFloat (s.cutoff), depth, c.ripple);
-
-    for (size_t i = 0; i < states.size(); ++i)
-        storeLanes (s.ripple[i], base, states[i]);
-
+    storeLanes (s.ripple[0], base, states[0]);
+    storeLanes (s.ripple[1], base, states[1]);
+    storeLanes (s.ripple[2], base, states[2]);
+    storeLanes (s.ripple[3], base, states[3]);
+    storeLanes (s.ripple[4], base, states[4]);
     return y;
 }
 
 inline Floats LaneGroupRenderer::processLadder (Floats x) noexcept
 {
-    std::array<Floats, 4> stages;
-
-    for (size_t i = 0; i < stages.size(); ++i)
-        stages[i] = loadLanes (s.ladder[i], base);
-
+    std::array<Floats, 4> stages{loadLanes (s.ladder[0], base), loadLanes (s.ladder[1], base),
+                                 loadLanes (s.ladder[2], base), loadLanes (s.ladder[3], base)};
     const auto y = ::processLadder (stages, x, voiceFloat (s.cutoff), voiceFloat (s.resonance), c.sampleRate);
-
-    for (size_t i = 0; i < stages.size(); ++i)
-        storeLanes (s.ladder[i], base, stages[i]);
-
+    storeLanes (s.ladder[0], base, stages[0]);
+    storeLanes (s.ladder[1], base, stages[1]);
+    storeLanes (s.ladder[2], base, stages[2]);
+    storeLanes (s.ladder[3], base, stages[3]);
     return y;
 }
 
