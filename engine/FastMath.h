@@ -13,6 +13,35 @@
 
 namespace
 {
+template <typename F>
+inline auto nearestQuarterTurn (F x) noexcept
+{
+    return nearestInt (x * F (0.63661977236758134f)); // 2 / π
+}
+
+/** x less q quarter turns, in three parts (the first two exact in float for this range). */
+template <typename F, typename I>
+inline F lessQuarterTurns (F x, I q) noexcept
+{
+    const auto quadrant = toFloats (q);
+    return ((x - quadrant * F (1.5703125f)) - quadrant * F (4.83751296997070312e-4f)) -
+           quadrant * F (7.54978995489188216e-8f);
+}
+
+template <typename F>
+inline F sinePolynomial (F r, F r2) noexcept
+{
+    return r + r * r2 * (F (-1.6666654611e-1f) + r2 * (F (8.3321608736e-3f) + r2 * F (-1.9515295891e-4f)));
+}
+
+template <typename F>
+inline F cosinePolynomial (F r2) noexcept
+{
+    return F (1.0f) - F (0.5f) * r2 +
+           r2 * r2 *
+               (F (4.166664568298827e-2f) + r2 * (F (-1.388731625493765e-3f) + r2 * F (2.443315711809948e-5f)));
+}
+
 /** sin and cos of an angle in radians, |x| up to 100 (phases, their small multiples and
     offsets), within 2e-7. The library's sine also serves any angle at all, with tests and
     branches per call that the engine's angles never need: here the angle is reduced by
@@ -21,34 +50,43 @@ namespace
 template <typename F>
 inline void polySinCos (F x, F& sine, F& cosine) noexcept
 {
-    const auto q = nearestInt (x * F (0.63661977236758134f)); // 2 / π
+    const auto q = nearestQuarterTurn (x);
     using I = decltype (q);
-    const auto quadrant = toFloats (q);
-    const auto r = ((x - quadrant * F (1.5703125f)) - quadrant * F (4.83751296997070312e-4f)) -
-                   quadrant * F (7.54978995489188216e-8f);
+    const auto r = lessQuarterTurns (x, q);
     const auto r2 = r * r;
-
-    const auto s = r + r * r2 * (F (-1.6666654611e-1f) + r2 * (F (8.3321608736e-3f) + r2 * F (-1.9515295891e-4f)));
-    const auto c =
-        F (1.0f) - F (0.5f) * r2 +
-        r2 * r2 * (F (4.166664568298827e-2f) + r2 * (F (-1.388731625493765e-3f) + r2 * F (2.443315711809948e-5f)));
+    const auto s = sinePolynomial (r, r2);
+    const auto c = cosinePolynomial (r2);
 
     // Quadrant q: sin takes s, c, -s, -c and cos takes c, -s, -c, s.
-    const auto swap = toFloats (q & I (1)) != F (0.0f);
-    const auto sineNegative = toFloats (q & I (2)) != F (0.0f);
-    const auto cosineNegative = toFloats ((q + I (1)) & I (2)) != F (0.0f);
+    const auto swap = anyBitSet (q, 1);
+    const auto sineNegative = anyBitSet (q, 2);
+    const auto cosineNegative = anyBitSet (q + I (1), 2);
     const auto sinePart = select (swap, c, s);
     const auto cosinePart = select (swap, s, c);
     sine = select (sineNegative, -sinePart, sinePart);
     cosine = select (cosineNegative, -cosinePart, cosinePart);
 }
 
+/** polySinCos's sine. Where the type holds one value, only the polynomial its quadrant takes
+    is worked out: the same value, at half the work. */
 template <typename F>
 inline F polySin (F x) noexcept
 {
-    F sine, cosine;
-    polySinCos (x, sine, cosine);
-    return sine;
+    if constexpr (holdsOneValue<F>)
+    {
+        const auto v = onlyValueOf (x);
+        const auto q = nearestQuarterTurn (v);
+        const auto r = lessQuarterTurns (v, q);
+        const auto r2 = r * r;
+        const auto part = (q & 1) != 0 ? cosinePolynomial (r2) : sinePolynomial (r, r2);
+        return F ((q & 2) != 0 ? -part : part);
+    }
+    else
+    {
+        F sine, cosine;
+        polySinCos (x, sine, cosine);
+        return sine;
+    }
 }
 
 /** e^x for x from 0 to 20 (tanh's argument range), within a unit in the last place: x is split

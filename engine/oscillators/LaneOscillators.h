@@ -16,7 +16,8 @@ inline Floats LaneGroupRenderer::copyValues (int waveIndex, const DoubleLanes& p
 {
     if (c.orvastMode)
     {
-        const auto e = toFloats (phase * cyclesPerRadian);
+        // The phase in cycles, for the waves that read it.
+        const auto cycles = [&] { return toFloats (phase * cyclesPerRadian); };
 
         switch (waveIndex)
         {
@@ -25,11 +26,11 @@ inline Floats LaneGroupRenderer::copyValues (int waveIndex, const DoubleLanes& p
             case 1:
                 return xsimd::select (polySin (asFloats (phase)) >= Floats (0.0f), Floats (1.0f), Floats (-1.0f));
             case 2:
-                return Floats (1.0f) - Floats (2.0f) * xsimd::abs (Floats (2.0f) * e - Floats (1.0f));
+                return Floats (1.0f) - Floats (2.0f) * xsimd::abs (Floats (2.0f) * cycles() - Floats (1.0f));
             case 3:
-                return Floats (2.0f) * e - Floats (1.0f);
+                return Floats (2.0f) * cycles() - Floats (1.0f);
             case 4:
-                return xsimd::select (e < clampLanes (width, 0.05f, 0.95f), Floats (1.0f), Floats (-1.0f));
+                return xsimd::select (cycles() < clampLanes (width, 0.05f, 0.95f), Floats (1.0f), Floats (-1.0f));
             default:
                 return Floats (0.0f);
         }

@@ -20,6 +20,16 @@
 
 #include <cstdint>
 
+/** For a step the kernels take per copy and sample, whose call would cost as much as its work
+    where a register holds one voice. */
+#if defined(__GNUC__)
+#define NIMBREL_LANE_INLINE __attribute__ ((always_inline))
+#elif defined(_MSC_VER)
+#define NIMBREL_LANE_INLINE __forceinline
+#else
+#define NIMBREL_LANE_INLINE
+#endif
+
 #if !defined(NIMBREL_LANE_PATH)
 #error "NIMBREL_LANE_PATH must name the path this source is compiled for"
 #endif

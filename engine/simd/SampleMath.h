@@ -46,6 +46,29 @@ inline std::int32_t nearestInt (float x) noexcept
     return (std::int32_t) ((x + 12582912.0f) - 12582912.0f);
 }
 
+/** Whether a sample type holds one value (a float or double, or a register of one lane), and
+    that value. */
+template <typename F, typename = void>
+constexpr bool holdsOneValue = std::is_arithmetic_v<F>;
+
+template <typename F>
+constexpr bool holdsOneValue<F, std::void_t<decltype (F::size)>> = F::size == 1;
+
+template <typename F>
+inline auto onlyValueOf (F x) noexcept
+{
+    if constexpr (std::is_arithmetic_v<F>)
+        return x;
+    else
+        return x.lanes[0];
+}
+
+/** Whether q has any of `bits` set. */
+inline bool anyBitSet (std::int32_t q, std::int32_t bits) noexcept
+{
+    return (q & bits) != 0;
+}
+
 /** Towards zero; x must fit. */
 template <typename T>
 inline IfScalar<T, std::int32_t> truncated (T x) noexcept
@@ -151,6 +174,17 @@ inline Ints nearestInt (Floats x) noexcept
 inline Floats toFloats (Ints x) noexcept
 {
     return xsimd::batch_cast<float> (x);
+}
+
+/** Where each lane of q has any of `bits` set, as a mask over float lanes. */
+inline FloatMask anyBitSet (Ints q, std::int32_t bits) noexcept
+{
+#if NIMBREL_LANE_PATH == 0
+    // One voice a register: the integer test itself, without a conversion to float.
+    return FloatMask::fromEachLane ([&] (std::size_t i) { return (q.lanes[i] & bits) != 0; });
+#else
+    return xsimd::batch_cast<float> (q & Ints (bits)) != Floats (0.0f);
+#endif
 }
 
 /** For values below 2^31. */

@@ -76,7 +76,7 @@ private:
 
     void startRotations() noexcept;
     void runControlTick (int row, Floats env2Value) noexcept;
-    Floats copyValues (int waveIndex, const DoubleLanes& phase, Floats width) const noexcept;
+    NIMBREL_LANE_INLINE Floats copyValues (int waveIndex, const DoubleLanes& phase, Floats width) const noexcept;
     Floats renderOscillator (int oscillator, Floats widthTarget) noexcept;
     Floats renderCopies (int oscillator, float widthTarget) noexcept;
     Floats renderEngineLayers (int row, Floats h) noexcept;
