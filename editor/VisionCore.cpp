@@ -1,5 +1,6 @@
 #include "editor/VisionCore.h"
 
+#include "editor/DirectCanvas.h"
 #include "processor/NimbrelAudioProcessor.h"
 
 #include <cmath>
@@ -46,7 +47,8 @@ float effectLevel (const juce::AudioProcessorValueTreeState& state, const char* 
     return (on ? 1.0f : 0.0f) * amount;
 }
 
-void strokeArc (juce::Graphics& g, juce::Path& arc, float cx, float cy, float radius, float fromDegrees,
+template <typename Canvas>
+void strokeArc (Canvas& g, juce::Path& arc, float cx, float cy, float radius, float fromDegrees,
                 float toDegrees, float width)
 {
     arc.clear();
@@ -159,7 +161,10 @@ void VisionCore::paint (juce::Graphics& g)
     paintFrame (g, (float) getWidth(), (float) getHeight(), phase, readValues (processorRef.parameters));
 }
 
-void VisionCore::paintFrame (juce::Graphics& g, float w, float h, float phi, const Values& values)
+// One description of a frame for both: a juce::Graphics, and the canvas that fills straight
+// into a picture's pixels as the Graphics would.
+template <typename Canvas>
+void VisionCore::drawFrame (Canvas& g, float w, float h, float phi, const Values& values)
 {
     const auto palette = mixPalette (values);
     const auto cx = w / 2.0f;
@@ -260,4 +265,14 @@ void VisionCore::paintFrame (juce::Graphics& g, float w, float h, float phi, con
         g.setGradientFill (fade);
         g.fillPath (ring);
     }
+}
+
+void VisionCore::paintFrame (juce::Graphics& g, float width, float height, float phase, const Values& values)
+{
+    drawFrame (g, width, height, phase, values);
+}
+
+void VisionCore::paintFrame (DirectCanvas& canvas, float width, float height, float phase, const Values& values)
+{
+    drawFrame (canvas, width, height, phase, values);
 }

@@ -5,6 +5,7 @@
 #include <utility>
 #include <vector>
 
+class DirectCanvas;
 class NimbrelAudioProcessor;
 
 /** The animated centrepiece: a glowing disc with a swirl of arcs, two slow arcs, a core and thin
@@ -47,6 +48,8 @@ public:
     static juce::Colour mixWeightedColours (const std::vector<std::pair<juce::Colour, float>>& weightedColours);
     /** One frame of the given size at the given phase. */
     static void paintFrame (juce::Graphics& g, float width, float height, float phase, const Values& values);
+    /** The same frame filled straight into a picture's pixels (as the Graphics would draw it). */
+    static void paintFrame (DirectCanvas& canvas, float width, float height, float phase, const Values& values);
 
     float getPhase() const { return phase; }
     void setPhase (float newPhase) { phase = newPhase; }
@@ -61,6 +64,9 @@ public:
     juce::Rectangle<int> getFrameArea() const;
 
 private:
+    template <typename Canvas>
+    static void drawFrame (Canvas& canvas, float width, float height, float phase, const Values& values);
+
     NimbrelAudioProcessor& processorRef;
     float phase = 0.0f;
 
