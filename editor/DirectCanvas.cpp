@@ -10,6 +10,14 @@
 #define NIMBREL_DIRECT_SSE2 0
 #endif
 
+// Wider paths for the processors that have them, chosen when the module runs.
+#if NIMBREL_DIRECT_SSE2 && defined(__GNUC__) && defined(__x86_64__)
+#define NIMBREL_DIRECT_WIDE 1
+#include <immintrin.h>
+#else
+#define NIMBREL_DIRECT_WIDE 0
+#endif
+
 //==============================================================================
 void DeviceMapping::addTransform (const juce::AffineTransform& t)
 {
@@ -506,4 +514,52 @@ void DirectCanvas::strokePath (const juce::Path& path, const juce::PathStrokeTyp
     juce::Path stroke;
     strokeType.createStrokedPath (stroke, path, juce::AffineTransform(), physicalPixelScale);
     fillPath (stroke);
+}
+
+//==============================================================================
+namespace
+{
+#if NIMBREL_DIRECT_WIDE
+__attribute__ ((target ("ssse3"))) void copyColoursOfRow (const juce::uint8* from, juce::uint8* to, int width)
+{
+    // b g r a of four pixels to their twelve bytes b g r.
+    const auto keep = _mm_setr_epi8 (0, 1, 2, 4, 5, 6, 8, 9, 10, 12, 13, 14, -1, -1, -1, -1);
+    int x = 0;
+    for (; x + 6 <= width; x += 4) // twelve bytes written, sixteen stored: two pixels to spare
+        _mm_storeu_si128 (reinterpret_cast<__m128i*> (to + 3 * x),
+                          _mm_shuffle_epi8 (_mm_loadu_si128 (reinterpret_cast<const __m128i*> (from + 4 * x)), keep));
+    for (; x < width; ++x)
+        for (int c = 0; c < 3; ++c)
+            to[3 * x + c] = from[4 * x + c];
+}
+
+bool hasSsse3()
+{
+    static const bool has = __builtin_cpu_supports ("ssse3");
+    return has;
+}
+#endif
+} // namespace
+
+void DirectCanvas::copyColours (const juce::Image& opaqueArgb, juce::Image& rgb)
+{
+    jassert (opaqueArgb.getFormat() == juce::Image::ARGB && rgb.getFormat() == juce::Image::RGB);
+    jassert (opaqueArgb.getBounds() == rgb.getBounds());
+    const juce::Image::BitmapData from (opaqueArgb, juce::Image::BitmapData::readOnly);
+    const juce::Image::BitmapData to (rgb, juce::Image::BitmapData::writeOnly);
+    for (int y = 0; y < from.height; ++y)
+    {
+        const auto* source = from.getLinePointer (y);
+        auto* destination = to.getLinePointer (y);
+#if NIMBREL_DIRECT_WIDE
+        if (hasSsse3() && from.pixelStride == 4 && to.pixelStride == 3)
+        {
+            copyColoursOfRow (source, destination, from.width);
+            continue;
+        }
+#endif
+        for (int x = 0; x < from.width; ++x)
+            reinterpret_cast<juce::PixelRGB*> (destination + x * to.pixelStride)
+                ->set (*reinterpret_cast<const juce::PixelARGB*> (source + x * from.pixelStride));
+    }
 }

@@ -72,6 +72,10 @@ public:
     void drawEllipse (juce::Rectangle<float> area, float lineThickness);
     void strokePath (const juce::Path& path, const juce::PathStrokeType& strokeType);
 
+    /** Copies an opaque ARGB image's colours into an RGB image of the same size: JUCE copies
+        an RGB picture into a window's ARGB pixels at nearly twice the speed of an ARGB one. */
+    static void copyColours (const juce::Image& opaqueArgb, juce::Image& rgb);
+
 private:
     juce::Image::BitmapData pixels;
     juce::Rectangle<int> area;

@@ -131,6 +131,9 @@ void VisualiserFrameImage::paint (juce::Graphics& g)
                                     values);
         }
         edgeTables.endFrame();
+        if (!shown.isValid() || shown.getBounds() != picture.getBounds())
+            shown = juce::Image (juce::Image::RGB, area.getWidth(), area.getHeight(), false);
+        DirectCanvas::copyColours (picture, shown);
         frameValid = true;
         framePhase = phase;
         frameValues = values;
@@ -147,7 +150,7 @@ void VisualiserFrameImage::paint (juce::Graphics& g)
     juce::Graphics::ScopedSaveState state (g);
     g.setImageResamplingQuality (juce::Graphics::lowResamplingQuality);
     g.setOpacity (1.0f);
-    g.drawImageTransformed (picture, pictureToChild);
+    g.drawImageTransformed (shown, pictureToChild);
 }
 
 bool VisualiserFrameImage::invalidateAll()
@@ -166,6 +169,7 @@ void VisualiserFrameImage::releaseResources()
 {
     beneath = {};
     picture = {};
+    shown = {};
     edgeTables = {};
     frameValid = false;
 }

@@ -43,7 +43,7 @@ private:
     bool beneathIsCurrent (float k, juce::Rectangle<int> area) const;
     void copyBeneath (float k, juce::Rectangle<int> area);
 
-    juce::Image beneath, picture;
+    juce::Image beneath, picture, shown;
     EdgeTableCache edgeTables;
     juce::Rectangle<int> pictureArea;
     float pictureScale = 0.0f;
