@@ -120,10 +120,73 @@ inline void storeFour (PixelARGB* p, __m128i v)
 }
 #endif
 
+#if NIMBREL_DIRECT_WIDE
+bool hasAvx2()
+{
+    static const bool has = __builtin_cpu_supports ("avx2");
+    return has;
+}
+
+// The same arithmetic on eight pixels at a time (each 128-bit half as the four-pixel code).
+__attribute__ ((target ("avx2"))) inline __m256i alphaComplementsOfEight (__m256i widePixels)
+{
+    const auto alpha = _mm256_shufflehi_epi16 (_mm256_shufflelo_epi16 (widePixels, 0xff), 0xff);
+    return _mm256_sub_epi16 (_mm256_set1_epi16 (256), alpha);
+}
+
+__attribute__ ((target ("avx2"))) inline __m256i blendWideEight (__m256i source, __m256i destination,
+                                                                 __m256i complement)
+{
+    const auto kept = _mm256_srli_epi16 (_mm256_mullo_epi16 (destination, complement), 8);
+    return _mm256_min_epi16 (_mm256_add_epi16 (source, kept), _mm256_set1_epi16 (255));
+}
+
+/** PixelARGB::blend (source), or with extraAlpha below 255 PixelARGB::blend (source, extraAlpha),
+    on eight pixels. */
+__attribute__ ((target ("avx2"))) inline __m256i blendEight (__m256i destination, __m256i source, int extraAlpha)
+{
+    const auto zero = _mm256_setzero_si256();
+    auto sourceLow = _mm256_unpacklo_epi8 (source, zero), sourceHigh = _mm256_unpackhi_epi8 (source, zero);
+    if (extraAlpha < 0xff)
+    {
+        const auto extra = _mm256_set1_epi16 ((short) extraAlpha);
+        sourceLow = _mm256_srli_epi16 (_mm256_mullo_epi16 (sourceLow, extra), 8);
+        sourceHigh = _mm256_srli_epi16 (_mm256_mullo_epi16 (sourceHigh, extra), 8);
+    }
+    const auto low =
+        blendWideEight (sourceLow, _mm256_unpacklo_epi8 (destination, zero), alphaComplementsOfEight (sourceLow));
+    const auto high =
+        blendWideEight (sourceHigh, _mm256_unpackhi_epi8 (destination, zero), alphaComplementsOfEight (sourceHigh));
+    return _mm256_packus_epi16 (low, high);
+}
+
+/** blendRun's pixels eight at a time; returns how many it did. */
+__attribute__ ((target ("avx2"))) int blendRunOfEights (PixelARGB* dest, PixelARGB colour, int width)
+{
+    const auto zero = _mm256_setzero_si256();
+    const auto wide = _mm256_unpacklo_epi8 (_mm256_set1_epi32 ((int) colour.getNativeARGB()), zero);
+    const auto complement = alphaComplementsOfEight (wide);
+    int i = 0;
+    for (; i + 8 <= width; i += 8)
+    {
+        auto* p = reinterpret_cast<__m256i*> (dest + i);
+        const auto d = _mm256_loadu_si256 (p);
+        const auto low = blendWideEight (wide, _mm256_unpacklo_epi8 (d, zero), complement);
+        const auto high = blendWideEight (wide, _mm256_unpackhi_epi8 (d, zero), complement);
+        _mm256_storeu_si256 (p, _mm256_packus_epi16 (low, high));
+    }
+    return i;
+}
+#endif
+
 /** PixelARGB::blend (colour) along a run. */
 void blendRun (PixelARGB* dest, PixelARGB colour, int width)
 {
     int i = 0;
+#if NIMBREL_DIRECT_WIDE
+    if (hasAvx2())
+        i = blendRunOfEights (dest, colour, width);
+#endif
 #if NIMBREL_DIRECT_SSE2
     const auto zero = _mm_setzero_si128();
     const auto wide = _mm_unpacklo_epi8 (_mm_set1_epi32 ((int) colour.getNativeARGB()), zero);
@@ -327,6 +390,72 @@ struct RadialPositions
 #endif
 };
 
+#if NIMBREL_DIRECT_WIDE
+/** RadialFill's runs eight pixels at a time, with the four-pixel code's checks; returns how
+    many pixels it did. */
+__attribute__ ((target ("avx2"))) int radialRunOfEights (const RadialPositions& p, PixelARGB* dest, int x,
+                                                         int width, int alphaLevel)
+{
+    if (!p.singlePrecisionIsEnough)
+        return 0;
+    const auto lane = _mm256_setr_ps (0.0f, 1.0f, 2.0f, 3.0f, 4.0f, 5.0f, 6.0f, 7.0f);
+    const auto above = _mm256_set1_ps (p.maxDistAbove), below = _mm256_set1_ps (p.maxDistBelow);
+    const auto scale = _mm256_set1_ps (p.invScaleSingle);
+    const auto margin = _mm256_set1_ps (0.5f - RadialPositions::tieMargin);
+    const auto magnitude = _mm256_castsi256_ps (_mm256_set1_epi32 (0x7fffffff));
+    const auto last = _mm256_set1_epi32 (p.numEntries);
+    const auto* table = reinterpret_cast<const int*> (p.lookupTable);
+    const auto tM00 = _mm256_set1_ps ((float) p.tM00), tM10 = _mm256_set1_ps ((float) p.tM10);
+    const auto dy = _mm256_set1_ps ((float) p.dy);
+
+    int i = 0;
+    for (; i + 8 <= width; i += 8)
+    {
+        const auto px = x + i;
+        __m256 d;
+        if (p.transformed)
+        {
+            const auto x0 = (float) (p.tM00 * (double) px + p.lineYM01);
+            const auto y0 = (float) (p.tM10 * (double) px + p.lineYM11);
+            const auto u = _mm256_add_ps (_mm256_set1_ps (x0), _mm256_mul_ps (tM00, lane));
+            const auto v = _mm256_add_ps (_mm256_set1_ps (y0), _mm256_mul_ps (tM10, lane));
+            d = _mm256_add_ps (_mm256_mul_ps (u, u), _mm256_mul_ps (v, v));
+        }
+        else
+        {
+            const auto u = _mm256_add_ps (_mm256_set1_ps ((float) (px - p.gx1)), lane);
+            d = _mm256_add_ps (_mm256_mul_ps (u, u), dy);
+        }
+
+        const auto beyond = _mm256_cmp_ps (d, above, _CMP_GE_OQ);
+        const auto inside = _mm256_cmp_ps (d, below, _CMP_LT_OQ);
+        const auto value = _mm256_mul_ps (_mm256_sqrt_ps (d), scale);
+        const auto rounded = _mm256_cvtps_epi32 (value);
+        const auto offBy = _mm256_and_ps (_mm256_sub_ps (value, _mm256_cvtepi32_ps (rounded)), magnitude);
+        const auto nearTie = _mm256_and_ps (inside, _mm256_cmp_ps (offBy, margin, _CMP_GT_OQ));
+        const auto unsure = _mm256_or_ps (nearTie, _mm256_cmp_ps (_mm256_or_ps (beyond, inside),
+                                                                  _mm256_setzero_ps(), _CMP_EQ_OQ));
+        const auto over = _mm256_or_si256 (_mm256_cmpgt_epi32 (rounded, last), _mm256_castps_si256 (beyond));
+        auto index = _mm256_blendv_epi8 (rounded, last, over);
+
+        if (const auto doubtful = _mm256_movemask_ps (unsure); doubtful != 0)
+        {
+            alignas (32) int lanes[8];
+            _mm256_store_si256 (reinterpret_cast<__m256i*> (lanes), index);
+            for (int j = 0; j < 8; ++j)
+                if ((doubtful & (1 << j)) != 0)
+                    lanes[j] = p.indexAt (px + j);
+            index = _mm256_load_si256 (reinterpret_cast<const __m256i*> (lanes));
+        }
+
+        const auto colours = _mm256_i32gather_epi32 (table, index, 4);
+        auto* target = reinterpret_cast<__m256i*> (dest + i);
+        _mm256_storeu_si256 (target, blendEight (_mm256_loadu_si256 (target), colours, alphaLevel));
+    }
+    return i;
+}
+#endif
+
 /** EdgeTableFillers::Gradient for an ARGB image with a radial gradient. */
 struct RadialFill
 {
@@ -353,6 +482,10 @@ struct RadialFill
     {
         auto* dest = at (x);
         int i = 0;
+#if NIMBREL_DIRECT_WIDE
+        if (hasAvx2())
+            i = radialRunOfEights (positions, dest, x, width, alphaLevel);
+#endif
         if (alphaLevel < 0xff)
         {
 #if NIMBREL_DIRECT_SSE2
