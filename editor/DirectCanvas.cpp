@@ -312,6 +312,67 @@ struct RadialPositions
             dy = y - gy1;
             dy *= dy;
         }
+        findReach();
+    }
+
+    /** The columns of the row that may lie within the gradient's end (a pixel more each side
+        than the exact squared distance says, with a part in a million to spare): every other
+        pixel takes the last colour, as JUCE gives it there, without its square root. */
+    double reachFrom = 0.0, reachTo = -1.0;
+
+    void findReach()
+    {
+        const auto limit = maxDist * (1.0 + 1.0e-6);
+        reachFrom = 0.0;
+        reachTo = -1.0;
+        if (!singlePrecisionIsEnough)
+        {
+            reachFrom = -1.0e300;
+            reachTo = 1.0e300;
+            return;
+        }
+
+        if (!transformed)
+        {
+            // (px - gx1)^2 + dy < limit
+            if (const auto room = limit - dy; room > 0.0)
+            {
+                const auto half = std::sqrt (room);
+                reachFrom = gx1 - half - 1.0;
+                reachTo = gx1 + half + 1.0;
+            }
+            return;
+        }
+
+        // (tM00 px + lineYM01)^2 + (tM10 px + lineYM11)^2 < limit: a quadratic in px.
+        const auto a = tM00 * tM00 + tM10 * tM10;
+        const auto b = 2.0 * (tM00 * lineYM01 + tM10 * lineYM11);
+        const auto c = lineYM01 * lineYM01 + lineYM11 * lineYM11 - limit;
+        if (a <= 0.0)
+        {
+            if (c < 0.0)
+            {
+                reachFrom = -1.0e300;
+                reachTo = 1.0e300;
+            }
+            return;
+        }
+        if (const auto discriminant = b * b - 4.0 * a * c; discriminant > 0.0)
+        {
+            const auto root = std::sqrt (discriminant);
+            reachFrom = (-b - root) / (2.0 * a) - 1.0;
+            reachTo = (-b + root) / (2.0 * a) + 1.0;
+        }
+    }
+
+    bool isSurelyBeyond (int px) const { return (double) px < reachFrom || (double) px > reachTo; }
+
+    /** The part of the run [x, x + width) that may lie within the gradient's end. */
+    juce::Range<int> reachOf (int x, int width) const
+    {
+        const auto from = juce::jlimit ((double) x, (double) (x + width), std::floor (reachFrom));
+        const auto to = juce::jlimit ((double) x, (double) (x + width), std::ceil (reachTo) + 1.0);
+        return from < to ? juce::Range<int> ((int) from, (int) to) : juce::Range<int> (x, x);
     }
 
     int indexAt (int px) const
@@ -334,7 +395,7 @@ struct RadialPositions
         return x >= maxDist ? numEntries : juce::roundToInt (std::sqrt (x) * invScale);
     }
 
-    PixelARGB colourAt (int px) const { return lookupTable[indexAt (px)]; }
+    PixelARGB colourAt (int px) const { return lookupTable[isSurelyBeyond (px) ? numEntries : indexAt (px)]; }
 
 #if NIMBREL_DIRECT_SSE2
     /** The table indices of pixels px to px + 3, worked out in single precision four at a
@@ -479,6 +540,27 @@ struct RadialFill
     void handleEdgeTablePixelFull (int x) const { at (x)->blend (positions.colourAt (x)); }
 
     void handleEdgeTableLine (int x, int width, int alphaLevel) const
+    {
+        // Beyond the gradient's end the colour is the last one: blended as a solid run
+        // (blend (c, a) is blend of c with its alpha multiplied by a).
+        const auto reach = positions.reachOf (x, width);
+        if (reach.getStart() > x || reach.getEnd() < x + width)
+        {
+            auto last = positions.lookupTable[positions.numEntries];
+            if (alphaLevel < 0xff)
+                last.multiplyAlpha (alphaLevel);
+            if (reach.isEmpty())
+            {
+                blendRun (at (x), last, width);
+                return;
+            }
+            blendRun (at (x), last, reach.getStart() - x);
+            blendRun (at (reach.getEnd()), last, x + width - reach.getEnd());
+        }
+        gradientRun (reach.getStart(), reach.getLength(), alphaLevel);
+    }
+
+    void gradientRun (int x, int width, int alphaLevel) const
     {
         auto* dest = at (x);
         int i = 0;
