@@ -54,7 +54,7 @@ public:
     float getPhase() const { return phase; }
     void setPhase (float newPhase) { phase = newPhase; }
 
-    /** One tick of the animation timer: the phase moves on and the frame area repaints. */
+    /** One tick of the animation timer: the phase moves on and the frame's bands repaint. */
     void timerCallback() override;
 
     /** Where a frame can draw, in this component's coordinates: the square around the halo, a
@@ -62,6 +62,10 @@ public:
         the window then neither clears nor copies nor sends to the screen. (One rectangle: a
         region of several makes every fill of the frame dearer to clip than it saves.) */
     juce::Rectangle<int> getFrameArea() const;
+    /** The part of the frame area a tick repaints: bands of rows, each as wide as the halo is
+        within its rows, so that the frame area's empty corners are neither cleared nor copied
+        nor sent to the screen. (A dozen: each rectangle costs the window a little of its own.) */
+    juce::RectangleList<int> getFrameBands() const;
 
 private:
     template <typename Canvas>

@@ -373,7 +373,7 @@ int largestChannelDifference (const juce::Image& a, const juce::Image& b, juce::
 
 /** Paints the window into the image only where the clip lets through, as a peer paints a
     region that a child's repaint invalidated. */
-void paintRegion (juce::Component& window, juce::Image& image, juce::Rectangle<int> region)
+void paintRegion (juce::Component& window, juce::Image& image, const juce::RectangleList<int>& region)
 {
     juce::Graphics g (image);
     g.reduceClipRegion (region);
@@ -384,6 +384,15 @@ void paintRegion (juce::Component& window, juce::Image& image, juce::Rectangle<i
 juce::Rectangle<int> frameAreaInWindow (NimbrelAudioProcessorEditor& editor)
 {
     return editor.getLocalArea (&editor.visionCore, editor.visionCore.getFrameArea());
+}
+
+/** The bands a visualiser's tick repaints, in the window's coordinates. */
+juce::RectangleList<int> frameBandsInWindow (NimbrelAudioProcessorEditor& editor)
+{
+    juce::RectangleList<int> bands;
+    for (const auto& band : editor.visionCore.getFrameBands())
+        bands.add (editor.getLocalArea (&editor.visionCore, band));
+    return bands;
 }
 
 struct PicturePair
@@ -496,7 +505,7 @@ TEST (EditorPainting, AVisualiserFrameOverTheKeptPicturesShowsWhatAFullPaintShow
         for (const auto phase : {0.045f, 0.09f, 40.0f})
         {
             pair.setPhase (phase);
-            paintRegion (pair.kept, window, frameAreaInWindow (pair.kept));
+            paintRegion (pair.kept, window, frameBandsInWindow (pair.kept));
             juce::Point<int> where;
             EXPECT_LE (largestChannelDifference (window, renderComponent (pair.fresh), &where), 1) << where.toString();
         }
