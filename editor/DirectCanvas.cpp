@@ -10,8 +10,9 @@
 #define NIMBREL_DIRECT_SSE2 0
 #endif
 
-// Wider paths for the processors that have them, chosen when the module runs.
-#if NIMBREL_DIRECT_SSE2 && defined(__GNUC__) && defined(__x86_64__)
+// Wider paths for the processors that have them, chosen when the module runs (GCC and Clang
+// on Linux, whose run-time processor checks the module can rely on).
+#if NIMBREL_DIRECT_SSE2 && defined(__GNUC__) && defined(__x86_64__) && defined(__linux__)
 #define NIMBREL_DIRECT_WIDE 1
 #include <immintrin.h>
 #else
