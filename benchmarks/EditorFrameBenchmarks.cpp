@@ -1,5 +1,5 @@
-// One visualiser frame as the open window paints it: the visualiser's tick invalidates its frame
-// area, and the window then paints everything there, from the bottom up (the editor's own background,
+// One visualiser frame as the open window paints it: the visualiser's tick invalidates the bands
+// of its frame area, and the window then paints everything there, from the bottom up (the editor's own background,
 // the orbs beside it, the visualiser, anything over it), as a peer paints a dirty region. The
 // window is 1180 x 720 at scale 1 and 2360 x 1440 at scale 2.
 #include <benchmark/benchmark.h>
@@ -25,13 +25,16 @@ static void BM_VisualiserFrameInWindow (benchmark::State& state)
         window.paintEntireComponent (g, true);
     }
 
-    // The area the visualiser's tick invalidates, in window pixels.
-    const auto frameArea = window.getLocalArea (&window.visionCore, window.visionCore.getFrameArea());
+    // The bands the visualiser's tick invalidates, in window pixels.
+    juce::RectangleList<int> bands;
+    for (const auto& band : window.visionCore.getFrameBands())
+        bands.add (window.getLocalArea (&window.visionCore, band));
+    const auto frameArea = bands.getBounds();
     for (auto _ : state)
     {
         window.visionCore.setPhase (window.visionCore.getPhase() + 0.045f);
         juce::Graphics g (image);
-        g.reduceClipRegion (frameArea);
+        g.reduceClipRegion (bands);
         window.paintEntireComponent (g, true);
     }
     benchmark::DoNotOptimize (image.getPixelAt (frameArea.getCentreX(), frameArea.getCentreY()));

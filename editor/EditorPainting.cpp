@@ -6,6 +6,7 @@
 #include "editor/NimbrelAudioProcessorEditor.h"
 
 #include "editor/JuceVersionCompat.h"
+#include "editor/VisualiserFrameImage.h"
 
 #include <cmath>
 
@@ -68,6 +69,21 @@ juce::Rectangle<int> roundedRect (float x, float y, int width, int height)
 
 void NimbrelAudioProcessorEditor::paint (juce::Graphics& g)
 {
+    // The visualiser's picture covers its frame area with the still layers beneath it: those
+    // pixels are left to it (the largest whole rectangle of the editor's units inside them).
+    const auto* frame = dynamic_cast<VisualiserFrameImage*> (visionCore.getCachedComponentImage());
+    const auto k = g.getInternalContext().getPhysicalPixelScaleFactor();
+    if (frame != nullptr && visionCore.isVisible() && k > 0.0f)
+    {
+        const auto covered = frame->getDeviceArea (k).toFloat() / k;
+        const auto left = (int) std::ceil (covered.getX()), top = (int) std::ceil (covered.getY());
+        const auto inside = juce::Rectangle<int>::leftTopRightBottom (
+            left, top, juce::jmax (left, (int) std::floor (covered.getRight())),
+            juce::jmax (top, (int) std::floor (covered.getBottom())));
+        if (!inside.isEmpty())
+            g.excludeClipRegion (inside);
+    }
+
     drawStillPicture (g);
     paintOutputControl (g);
 }

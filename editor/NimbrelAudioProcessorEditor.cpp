@@ -3,6 +3,7 @@
 #include "editor/AetherLookAndFeels.h"
 #include "editor/JuceVersionCompat.h"
 #include "editor/StillChildImage.h"
+#include "editor/VisualiserFrameImage.h"
 #include "processor/NimbrelAudioProcessor.h"
 
 namespace
@@ -182,10 +183,12 @@ NimbrelAudioProcessorEditor::NimbrelAudioProcessorEditor (NimbrelAudioProcessor&
 
     // The background covers every pixel, so nothing behind the editor need be painted. The
     // orbs, which the visualiser overlaps, keep a picture of themselves over the background, so
-    // that its frames copy them rather than paint them again (each orb owns its picture).
+    // that its frames copy them rather than paint them again; the visualiser draws each frame
+    // into a picture of its own over what lies beneath (each component owns its picture).
     setOpaque (true);
     for (auto* orb : {&fluxOrb, &tideOrb})
         orb->setCachedComponentImage (new StillChildImage (*orb, *this));
+    visionCore.setCachedComponentImage (new VisualiserFrameImage (visionCore, *this));
 
     aboutOverlay = std::make_unique<AboutOverlay> (*this);
     addAndMakeVisible (*aboutOverlay);

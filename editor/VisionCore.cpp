@@ -1,5 +1,6 @@
 #include "editor/VisionCore.h"
 
+#include "editor/DirectCanvas.h"
 #include "processor/NimbrelAudioProcessor.h"
 
 #include <cmath>
@@ -46,7 +47,8 @@ float effectLevel (const juce::AudioProcessorValueTreeState& state, const char* 
     return (on ? 1.0f : 0.0f) * amount;
 }
 
-void strokeArc (juce::Graphics& g, juce::Path& arc, float cx, float cy, float radius, float fromDegrees,
+template <typename Canvas>
+void strokeArc (Canvas& g, juce::Path& arc, float cx, float cy, float radius, float fromDegrees,
                 float toDegrees, float width)
 {
     arc.clear();
@@ -69,7 +71,8 @@ void VisionCore::timerCallback()
     phase += 0.045f;
     if (phase > phaseLimit)
         phase = 0.0f; // a reset, not a wrap: the picture jumps once a cycle
-    repaint (getFrameArea());
+    for (const auto& band : getFrameBands())
+        repaint (band);
 }
 
 juce::Rectangle<int> VisionCore::getFrameArea() const
@@ -83,6 +86,33 @@ juce::Rectangle<int> VisionCore::getFrameArea() const
         .withCentre (bounds.toFloat().getCentre())
         .getSmallestIntegerContainer()
         .getIntersection (bounds);
+}
+
+juce::RectangleList<int> VisionCore::getFrameBands() const
+{
+    const auto area = getFrameArea();
+    const auto R = (juce::jmin ((float) getWidth(), (float) getHeight()) - 24.0f) / 2.0f;
+    if (R <= 0.0f)
+        return area;
+
+    // The halo's disc, a unit wider for antialiasing, as in the frame area.
+    const auto reach = R + haloFadeEndBeyondBody + 1.0f;
+    const auto centre = getLocalBounds().toFloat().getCentre();
+    constexpr int numBands = 12;
+    juce::RectangleList<int> bands;
+    for (int i = 0; i < numBands; ++i)
+    {
+        const auto top = area.getY() + area.getHeight() * i / numBands;
+        const auto bottom = area.getY() + area.getHeight() * (i + 1) / numBands;
+        // The disc's widest row within the band.
+        const auto nearest = juce::jlimit ((float) top, (float) bottom, centre.y);
+        const auto dy = std::abs (nearest - centre.y);
+        const auto halfWidth = std::sqrt (juce::jmax (0.0f, reach * reach - dy * dy));
+        const auto left = (int) std::floor (centre.x - halfWidth), right = (int) std::ceil (centre.x + halfWidth);
+        bands.addWithoutMerging (
+            juce::Rectangle<int>::leftTopRightBottom (left, top, right, bottom).getIntersection (area));
+    }
+    return bands;
 }
 
 VisionCore::Values VisionCore::readValues (const juce::AudioProcessorValueTreeState& state)
@@ -159,7 +189,10 @@ void VisionCore::paint (juce::Graphics& g)
     paintFrame (g, (float) getWidth(), (float) getHeight(), phase, readValues (processorRef.parameters));
 }
 
-void VisionCore::paintFrame (juce::Graphics& g, float w, float h, float phi, const Values& values)
+// One description of a frame for both: a juce::Graphics, and the canvas that fills straight
+// into a picture's pixels as the Graphics would.
+template <typename Canvas>
+void VisionCore::drawFrame (Canvas& g, float w, float h, float phi, const Values& values)
 {
     const auto palette = mixPalette (values);
     const auto cx = w / 2.0f;
@@ -260,4 +293,14 @@ void VisionCore::paintFrame (juce::Graphics& g, float w, float h, float phi, con
         g.setGradientFill (fade);
         g.fillPath (ring);
     }
+}
+
+void VisionCore::paintFrame (juce::Graphics& g, float width, float height, float phase, const Values& values)
+{
+    drawFrame (g, width, height, phase, values);
+}
+
+void VisionCore::paintFrame (DirectCanvas& canvas, float width, float height, float phase, const Values& values)
+{
+    drawFrame (canvas, width, height, phase, values);
 }

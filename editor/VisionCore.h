@@ -5,6 +5,7 @@
 #include <utility>
 #include <vector>
 
+class DirectCanvas;
 class NimbrelAudioProcessor;
 
 /** The animated centrepiece: a glowing disc with a swirl of arcs, two slow arcs, a core and thin
@@ -47,11 +48,13 @@ public:
     static juce::Colour mixWeightedColours (const std::vector<std::pair<juce::Colour, float>>& weightedColours);
     /** One frame of the given size at the given phase. */
     static void paintFrame (juce::Graphics& g, float width, float height, float phase, const Values& values);
+    /** The same frame filled straight into a picture's pixels (as the Graphics would draw it). */
+    static void paintFrame (DirectCanvas& canvas, float width, float height, float phase, const Values& values);
 
     float getPhase() const { return phase; }
     void setPhase (float newPhase) { phase = newPhase; }
 
-    /** One tick of the animation timer: the phase moves on and the frame area repaints. */
+    /** One tick of the animation timer: the phase moves on and the frame's bands repaint. */
     void timerCallback() override;
 
     /** Where a frame can draw, in this component's coordinates: the square around the halo, a
@@ -59,8 +62,15 @@ public:
         the window then neither clears nor copies nor sends to the screen. (One rectangle: a
         region of several makes every fill of the frame dearer to clip than it saves.) */
     juce::Rectangle<int> getFrameArea() const;
+    /** The part of the frame area a tick repaints: bands of rows, each as wide as the halo is
+        within its rows, so that the frame area's empty corners are neither cleared nor copied
+        nor sent to the screen. (A dozen: each rectangle costs the window a little of its own.) */
+    juce::RectangleList<int> getFrameBands() const;
 
 private:
+    template <typename Canvas>
+    static void drawFrame (Canvas& canvas, float width, float height, float phase, const Values& values);
+
     NimbrelAudioProcessor& processorRef;
     float phase = 0.0f;
 

@@ -3,6 +3,7 @@
 #include "editor/JuceVersionCompat.h"
 #include "editor/NimbrelAudioProcessorEditor.h"
 #include "editor/StillChildImage.h"
+#include "editor/VisualiserFrameImage.h"
 #include "processor/NimbrelAudioProcessor.h"
 #include "support/PixelProbe.h"
 #include "support/RecordingGraphicsContext.h"
@@ -335,6 +336,7 @@ struct FreshlyPaintedEditor : NimbrelAudioProcessorEditor
     {
         fluxOrb.setCachedComponentImage (nullptr);
         tideOrb.setCachedComponentImage (nullptr);
+        visionCore.setCachedComponentImage (nullptr);
     }
 
     void paint (juce::Graphics& g) override
@@ -371,7 +373,7 @@ int largestChannelDifference (const juce::Image& a, const juce::Image& b, juce::
 
 /** Paints the window into the image only where the clip lets through, as a peer paints a
     region that a child's repaint invalidated. */
-void paintRegion (juce::Component& window, juce::Image& image, juce::Rectangle<int> region)
+void paintRegion (juce::Component& window, juce::Image& image, const juce::RectangleList<int>& region)
 {
     juce::Graphics g (image);
     g.reduceClipRegion (region);
@@ -382,6 +384,15 @@ void paintRegion (juce::Component& window, juce::Image& image, juce::Rectangle<i
 juce::Rectangle<int> frameAreaInWindow (NimbrelAudioProcessorEditor& editor)
 {
     return editor.getLocalArea (&editor.visionCore, editor.visionCore.getFrameArea());
+}
+
+/** The bands a visualiser's tick repaints, in the window's coordinates. */
+juce::RectangleList<int> frameBandsInWindow (NimbrelAudioProcessorEditor& editor)
+{
+    juce::RectangleList<int> bands;
+    for (const auto& band : editor.visionCore.getFrameBands())
+        bands.add (editor.getLocalArea (&editor.visionCore, band));
+    return bands;
 }
 
 struct PicturePair
@@ -494,14 +505,14 @@ TEST (EditorPainting, AVisualiserFrameOverTheKeptPicturesShowsWhatAFullPaintShow
         for (const auto phase : {0.045f, 0.09f, 40.0f})
         {
             pair.setPhase (phase);
-            paintRegion (pair.kept, window, frameAreaInWindow (pair.kept));
+            paintRegion (pair.kept, window, frameBandsInWindow (pair.kept));
             juce::Point<int> where;
             EXPECT_LE (largestChannelDifference (window, renderComponent (pair.fresh), &where), 1) << where.toString();
         }
     }
 }
 
-TEST (EditorPainting, AVisualiserFrameCopiesWhatLiesBeneathAndPaintsNoOtherWidget)
+TEST (EditorPainting, AVisualiserFrameCopiesPicturesAndPaintsNoWidget)
 {
     for (const auto& [width, height] : {std::pair (1180, 720), std::pair (2360, 1440)})
     {
@@ -509,31 +520,31 @@ TEST (EditorPainting, AVisualiserFrameCopiesWhatLiesBeneathAndPaintsNoOtherWidge
         PicturePair pair (width, height);
         auto& editor = pair.kept;
         renderComponent (editor); // the first paint makes the pictures
+        const auto* frame = dynamic_cast<VisualiserFrameImage*> (editor.visionCore.getCachedComponentImage());
+        ASSERT_NE (frame, nullptr);
+        const auto framesBefore = frame->getFrameCount();
 
-        const auto frame = frameAreaInWindow (editor);
-        RecordingGraphicsContext context (frame);
+        editor.visionCore.setPhase (0.045f);
+        const auto area = frameAreaInWindow (editor);
+        RecordingGraphicsContext context (area);
         {
             juce::Graphics g (context);
             editor.paintEntireComponent (g, true);
         }
         const auto steps = context.getDrawingSteps();
 
-        // Three copies (the window's still picture and the two orbs' pictures), then the
-        // visualiser's own drawing and nothing else.
-        RecordingGraphicsContext visualiser (frame);
-        {
-            juce::Graphics g (visualiser);
-            g.addTransform (editor.visionCore.getTransform());
-            g.setOrigin (editor.visionCore.getPosition());
-            editor.visionCore.paint (g);
-        }
-        const auto own = visualiser.getDrawingSteps();
-        ASSERT_EQ (steps.size(), 3 + own.size());
-        for (size_t i = 0; i < 3; ++i)
-            EXPECT_EQ (steps[i].kind, RecordedStep::Kind::drawImage) << i;
-        EXPECT_TRUE (stepListsMatch ({steps.begin() + 3, steps.end()}, own));
+        // Four copies and nothing else: the window's still picture (where the visualiser's does
+        // not cover it), the two orbs' pictures and the visualiser's own, last, over its area.
+        ASSERT_EQ (steps.size(), 4u);
+        for (const auto& step : steps)
+            EXPECT_EQ (step.kind, RecordedStep::Kind::drawImage);
+        EXPECT_EQ (steps[3].devicePath().getBounds().getSmallestIntegerContainer(), frame->getDeviceArea (1.0f));
+        EXPECT_TRUE (frame->getDeviceArea (1.0f).contains (area.getIntersection (
+            editor.getLocalArea (&editor.visionCore, editor.visionCore.getLocalBounds()))));
 
-        // Neither the window's picture nor the orbs' were made again.
+        // The frame was drawn once more; no picture beneath it was made again.
+        EXPECT_EQ (frame->getFrameCount(), framesBefore + 1);
+        EXPECT_EQ (frame->getBeneathCount(), 1);
         EXPECT_EQ (editor.getStillPictureCount(), 1);
         for (auto* orb : {&editor.fluxOrb, &editor.tideOrb})
         {
@@ -541,6 +552,37 @@ TEST (EditorPainting, AVisualiserFrameCopiesWhatLiesBeneathAndPaintsNoOtherWidge
             ASSERT_NE (picture, nullptr);
             EXPECT_EQ (picture->getPictureCount(), 1);
         }
+
+        // A repaint at the same phase (an orb's, say) copies the frame without drawing it again.
+        renderComponent (editor);
+        EXPECT_EQ (frame->getFrameCount(), framesBefore + 1);
+    }
+}
+
+TEST (EditorPainting, TheEditorLeavesThePixelsUnderTheVisualisersPictureToIt)
+{
+    // Painted alone over a marker colour, the editor's own layers stop at the visualiser's
+    // picture: those pixels are the picture's to paint, and every other pixel is the editor's.
+    for (const auto& [width, height] : {std::pair (1180, 720), std::pair (2360, 1440), std::pair (885, 540)})
+    {
+        SCOPED_TRACE (juce::String (width) + " x " + juce::String (height));
+        PicturePair pair (width, height);
+        auto& editor = pair.kept;
+        const auto* frame = dynamic_cast<VisualiserFrameImage*> (editor.visionCore.getCachedComponentImage());
+        ASSERT_NE (frame, nullptr);
+        const auto covered = frame->getDeviceArea (1.0f);
+        ASSERT_FALSE (covered.isEmpty());
+
+        const auto marker = juce::Colour (0xffff00ff);
+        const auto image = renderDrawing (width, height,
+                                          [&] (juce::Graphics& g)
+                                          {
+                                              g.fillAll (marker);
+                                              editor.paint (g);
+                                          });
+        for (int y = covered.getY() - 2; y < covered.getBottom() + 2; ++y)
+            for (int x = covered.getX() - 2; x < covered.getRight() + 2; ++x)
+                ASSERT_EQ (pixelAt (image, {x, y}) == marker, covered.contains (x, y)) << x << ", " << y;
     }
 }
 

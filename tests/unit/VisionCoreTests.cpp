@@ -407,7 +407,7 @@ TEST (VisionCore, RenderIsTransparentOutsideItsShapesAndItsHaloFadesOutBeforeThe
     EXPECT_GT (pixelAt (image, {140, 160}).getAlpha(), 200); // the core
 }
 
-TEST (VisionCore, ItsTickRepaintsOnlyTheSquareAroundTheHaloAndEveryFrameDrawsInsideIt)
+TEST (VisionCore, ItsTickRepaintsOnlyBandsAroundTheHaloAndEveryFrameDrawsInsideThem)
 {
     ScopedTempHome home;
     auto processor = std::make_unique<NimbrelAudioProcessor>();
@@ -416,10 +416,19 @@ TEST (VisionCore, ItsTickRepaintsOnlyTheSquareAroundTheHaloAndEveryFrameDrawsIns
     core.stopTimer();
     // The halo reaches 140 from the centre; one more for antialiasing, and no band above or below.
     EXPECT_EQ (core.getFrameArea(), juce::Rectangle<int> (0, 19, 280, 282));
+    // The tick's bands lie within that square, leave its corners out, and cover every pixel a
+    // frame draws (below).
+    const auto bands = core.getFrameBands();
+    EXPECT_EQ (bands.getBounds(), core.getFrameArea());
+    EXPECT_FALSE (bands.containsPoint ({2, 21}));
+    EXPECT_FALSE (bands.containsPoint ({277, 298}));
+    EXPECT_TRUE (bands.containsPoint ({140, 160}));
 
     for (const auto scale : {0.75f, 1.0f, 2.0f})
     {
-        const auto area = (core.getFrameArea().toFloat() * scale).getSmallestIntegerContainer();
+        juce::RectangleList<int> area;
+        for (const auto& band : core.getFrameBands())
+            area.add ((band.toFloat() * scale).getSmallestIntegerContainer());
         for (const auto phase : {0.0f, 0.045f, 1.3f, 40.0f, 100.5f})
         {
             core.setPhase (phase);
@@ -428,7 +437,7 @@ TEST (VisionCore, ItsTickRepaintsOnlyTheSquareAroundTheHaloAndEveryFrameDrawsIns
             int outside = 0;
             for (int y = 0; y < image.getHeight(); ++y)
                 for (int x = 0; x < image.getWidth(); ++x)
-                    if (pixels.getPixelColour (x, y).getAlpha() > 0 && !area.contains (x, y))
+                    if (pixels.getPixelColour (x, y).getAlpha() > 0 && !area.containsPoint ({x, y}))
                         ++outside;
             EXPECT_EQ (outside, 0) << "at scale " << scale << ", phase " << phase;
         }
