@@ -69,11 +69,9 @@ else()
     message(STATUS "Nimbrel: no SIMD lane kernels for ${CMAKE_SYSTEM_PROCESSOR} with ${CMAKE_CXX_COMPILER_ID}: the scalar path only")
 endif()
 
+set(NIMBREL_EMULATED_LANE_PATHS)
 if(CMAKE_CXX_COMPILER_ID STREQUAL "GNU" AND NOT WIN32 AND NOT APPLE)
     set(NIMBREL_EMULATED_LANE_PATHS EMULATED8 EMULATED16)
-else()
-    set(NIMBREL_EMULATED_LANE_PATHS)
-    message(STATUS "Nimbrel: no emulated lane kernels with ${CMAKE_CXX_COMPILER_ID} on ${CMAKE_SYSTEM_NAME}")
 endif()
 
 function(nimbrel_compile_per_lane_path name)
@@ -109,6 +107,7 @@ endfunction()
 
 function(nimbrel_add_emulated_lane_kernels engine)
     if(NOT NIMBREL_EMULATED_LANE_PATHS)
+        message(STATUS "Nimbrel: no emulated lane kernels with ${CMAKE_CXX_COMPILER_ID} on ${CMAKE_SYSTEM_NAME}")
         return()
     endif()
 

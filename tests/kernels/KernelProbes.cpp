@@ -1,7 +1,7 @@
 /*  One SIMD path's probes for the tests: this source is compiled once per path exactly as the
     engine's kernel (engine/simd/kernels/LanePath.cpp) is, with that path's instruction set and
     NIMBREL_LANE_PATH naming it, and runs the lane pieces on that path's registers. Linked into
-    the test programs only.
+    the engine tests alone.
 */
 
 // The kernel's own headers, so that each piece runs here with the very overloads for the
