@@ -1,7 +1,7 @@
 #include <gtest/gtest.h>
 
 #include "engine/FastMath.h"
-#include "engine/simd/LaneKernels.h"
+#include "tests/kernels/KernelProbes.h"
 
 #include <cmath>
 #include <cstring>
@@ -61,7 +61,7 @@ struct Evaluation
     std::vector<float> x, out;
 };
 
-Evaluation evaluate (const LaneKernels& kernels, const MathCase& c, int points)
+Evaluation evaluate (const KernelProbes& probes, const MathCase& c, int points)
 {
     Evaluation e;
     e.x.resize ((size_t) points);
@@ -73,7 +73,7 @@ Evaluation evaluate (const LaneKernels& kernels, const MathCase& c, int points)
     e.x.back() = c.high;
     const std::vector<float> y ((size_t) points, c.secondArgument);
     e.out.resize ((size_t) points);
-    kernels.evaluateMath (c.function, e.x.data(), y.data(), e.out.data(), points);
+    probes.evaluateMath (c.function, e.x.data(), y.data(), e.out.data(), points);
     return e;
 }
 
@@ -102,10 +102,10 @@ TEST_P (LaneMath, MatchesTheCLibraryOverTheWholeRange)
     if (!isSimdPathSupported (path))
         GTEST_SKIP() << getSimdPathName (path) << " does not run on this machine";
 
-    const auto* kernels = getLaneKernels (path);
-    ASSERT_NE (kernels, nullptr);
+    const auto* probes = getKernelProbes (path);
+    ASSERT_NE (probes, nullptr);
 
-    const auto e = evaluate (*kernels, c, 1 << 20);
+    const auto e = evaluate (*probes, c, 1 << 20);
     auto worstExcess = 0.0;
     auto worstAt = 0.0f;
 
@@ -168,7 +168,7 @@ TEST (LaneMathRounding, EveryWidthTakesTheFloatInstantiationToTheBit)
         for (const auto& f : cases)
         {
             MathCase c{"", f.function, f.low, f.high, 0.0f, 0.0, 0.0, nullptr};
-            const auto e = evaluate (*getLaneKernels (path), c, 1 << 21);
+            const auto e = evaluate (*getKernelProbes (path), c, 1 << 21);
             auto differing = 0;
 
             for (size_t i = 0; i < e.x.size(); ++i)
@@ -187,7 +187,7 @@ TEST (LaneMathRounding, TheLibrarysOwnPowerRoundsOtherwise)
     // What the test above guards against is real: the C library's exp2f rounds some of these
     // values the other way.
     MathCase c{"exp2", LaneMathFunction::exp2Rounded, -16.0f, 16.0f, 0.0f, 0.0, 0.0, nullptr};
-    const auto e = evaluate (*getLaneKernels (SimdPath::scalar), c, 1 << 21);
+    const auto e = evaluate (*getKernelProbes (SimdPath::scalar), c, 1 << 21);
     auto libraryDiffers = 0;
 
     for (size_t i = 0; i < e.x.size(); ++i)
@@ -213,7 +213,7 @@ TEST (LaneMathEdges, TanhSaturatesAndPassesNaN)
 
         SCOPED_TRACE (getSimdPathName (path));
         float out[6]{};
-        getLaneKernels (path)->evaluateMath (LaneMathFunction::tanh, x, nullptr, out, 6);
+        getKernelProbes (path)->evaluateMath (LaneMathFunction::tanh, x, nullptr, out, 6);
 
         for (int i = 0; i < 6; ++i)
         {

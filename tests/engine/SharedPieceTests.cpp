@@ -5,7 +5,7 @@
 #include "engine/noise/Xorshift.h"
 #include "engine/oscillators/MorphWavetables.h"
 #include "engine/oscillators/WaveShapes.h"
-#include "engine/simd/LaneKernels.h"
+#include "tests/kernels/KernelProbes.h"
 
 #include <juce_core/juce_core.h>
 
@@ -17,7 +17,7 @@
 
 /*  The pieces the lane kernels share with plain floats and doubles (the phase wrap, the
     xorshift draw, 2^x in double, the soft waves), each one template: every path's instantiation,
-    reached through its kernel table, against the float (or double) instantiation, bit for bit,
+    reached through its probes, against the float (or double) instantiation, bit for bit,
     over inputs that cross every branch, and against its formula where that is short. Bit for
     bit because each is the same operations in the same order on every width; where a piece
     feeds a decision (a wrap, a draw, a phase step) nothing less would do, and for the waves a
@@ -296,7 +296,7 @@ TEST_P (SharedPiece, EveryWidthGivesTheFloatInstantiationToTheBit)
     job.out = lanes.out.data();
     job.doubleOut = lanes.doubleOut.data();
     job.tables = &getLaneWavetables();
-    getLaneKernels (path)->evaluatePiece (job);
+    getKernelProbes (path)->evaluatePiece (job);
 
     auto differing = 0;
     auto worstFormulaExcess = 0.0;

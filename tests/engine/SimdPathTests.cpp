@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include "engine/simd/LaneKernels.h"
+#include "tests/kernels/KernelProbes.h"
 
 #include <cstdlib>
 #include <string>
@@ -44,6 +45,12 @@ TEST (SimdPath, EverySupportedPathHasItsKernelsAndLanes)
         ASSERT_NE (kernels, nullptr) << getSimdPathName (path);
         EXPECT_EQ (kernels->path, path);
         EXPECT_EQ (kernels->floatLanes, count);
+
+        // The tests' probes are built for the same paths, with the same registers.
+        const auto* probes = getKernelProbes (path);
+        ASSERT_NE (probes, nullptr) << getSimdPathName (path);
+        EXPECT_EQ (probes->path, path);
+        EXPECT_EQ (probes->floatLanes, count);
     }
 
 #if defined(__x86_64__)
@@ -92,8 +99,8 @@ TEST (SimdPath, EachVoiceGetsTheSumOfItsOwnCopies)
         if (!isSimdPathSupported (path))
             continue;
 
-        const auto& kernels = *getLaneKernels (path);
-        const auto lanes = kernels.floatLanes;
+        const auto& probes = *getKernelProbes (path);
+        const auto lanes = probes.floatLanes;
         std::vector<float> registers ((size_t) (lanes * lanes));
         std::vector<float> sums ((size_t) lanes, -1.0f);
 
@@ -101,7 +108,7 @@ TEST (SimdPath, EachVoiceGetsTheSumOfItsOwnCopies)
             for (int copy = 0; copy < lanes; ++copy)
                 registers[(size_t) (voice * lanes + copy)] = (float) (voice * 64 + copy);
 
-        kernels.sumEachRegister (registers.data(), sums.data());
+        probes.sumEachRegister (registers.data(), sums.data());
 
         for (int voice = 0; voice < lanes; ++voice)
             EXPECT_EQ (sums[(size_t) voice], (float) (voice * 64 * lanes + lanes * (lanes - 1) / 2))

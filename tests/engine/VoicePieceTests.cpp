@@ -1,7 +1,7 @@
 #include <gtest/gtest.h>
 
-#include "engine/simd/LaneKernels.h"
-#include "engine/simd/VoicePieces.h"
+#include "tests/kernels/KernelProbes.h"
+#include "tests/kernels/VoicePieces.h"
 
 #include <algorithm>
 #include <cmath>
@@ -12,7 +12,7 @@
 
 /*  Each voice piece written once on its sample type (the filters, the filter section's steps,
     the engine blend, the DC blocker, the pan law and the side signal), run through every SIMD
-    path's kernel table on cases side by side in the registers, against the float
+    path's probes on cases side by side in the registers, against the float
     instantiation on the same cases, and the stateless ones against the product's formula. */
 
 namespace
@@ -368,18 +368,15 @@ TEST_P (VoicePieces, EveryPathRunsTheFloatFormula)
         }
     }
 
-    // Each path's instantiation through its kernel table against the float one.
+    // Each path's instantiation through its probes against the float one.
     for (const auto path : allSimdPaths)
     {
         if (!isSimdPathSupported (path))
             continue;
 
-        const auto* kernels = getLaneKernels (path);
-
-        if (kernels == nullptr)
-            continue;
-
-        kernels->evaluateVoicePiece (run.job);
+        const auto* probes = getKernelProbes (path);
+        ASSERT_NE (probes, nullptr) << getSimdPathName (path);
+        probes->evaluateVoicePiece (run.job);
 
         for (int k = 0; k < c.outputs; ++k)
             for (size_t at = 0; at < expected[(size_t) k].size(); ++at)

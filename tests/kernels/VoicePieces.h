@@ -1,9 +1,9 @@
 #pragma once
 
 /*  One step of each voice piece written once on its sample type, for a float or a register of
-    cases: the tests run a path's instantiation through its kernel table (evaluateVoicePiece,
-    LaneKernels.h) and the float one here, on the same cases. A kernel includes LaneMath.h
-    first.
+    cases: the tests run a path's instantiation through its probes (evaluateVoicePiece,
+    KernelProbes.h) and the float one here, on the same cases. A path's probes include
+    LaneMath.h first.
 */
 
 #include "engine/filters/CutoffLimit.h"
@@ -13,33 +13,9 @@
 #include "engine/filters/StateVariableFilter.h"
 #include "engine/layers/EngineRecipes.h"
 #include "engine/voice/VoicePanLaw.h"
+#include "tests/kernels/KernelProbes.h"
 
-enum class VoicePiece
-{
-    ladder,            // in: x, cutoff, resonance; settings: sample rate
-    ripple,            // in: x, cutoff, velocity; settings: Orvast shape (0 or 1), aether, smoothing
-    stateVariable,     // in: x, cutoff, resonance; settings: π / sample rate; out: low, band, high
-    cutoffLimits,      // in: cutoff; settings: floor, ceiling; out: the filter's, the audio range's
-    clipAndSaturation, // in: y; settings: drive, drive k, tanh (k); out: the clip, the saturation, the drive
-    secondFilter,      // in: env2, cutoff, resonance; settings: env2 amount, aether, lfo2, rnd2, ceiling
-    engineBlend,       // in: h, w, t, d, u, env3; settings: three mixes, six modulators; out: blend, w1, w2, w3
-    dcBlocker,         // in: x; settings: pole
-    pan,               // in: sway, spread, slow drift, pan; settings: drift, width, amount; out: target, left, right
-    sideSignal,        // in: y, texture sum; settings: Orvast (0 or 1), slow LFO
-};
-
-/** Cases side by side in the registers, each a short run of steps through fresh state: case
-    i's value at step t of input k is inputs[k][i * steps + t], and likewise its outputs. */
-struct VoicePieceJob
-{
-    VoicePiece piece;
-    const float* inputs[6];
-    float* outputs[4];
-    int cases, steps;
-    float settings[12];
-    int modes[3];                        // the engines' recipes (engineBlend)
-    const RippleCoefficientTable* table; // the ripple's, or null
-};
+#include <array>
 
 namespace
 {
