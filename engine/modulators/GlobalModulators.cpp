@@ -87,16 +87,6 @@ GlobalModulators::SlowLfoSetting GlobalModulators::computeSlowLfoSetting (const 
             0.1f * driftSoft + 0.03f + 0.04f * motionSoft + (snapshot.infinite ? 0.1f : 0.0f)};
 }
 
-float GlobalModulators::tickSlowLfo (const MacroSnapshot& snapshot, float motionSoft, float driftSoft) noexcept
-{
-    const auto [rate, depth] = computeSlowLfoSetting (snapshot, motionSoft, driftSoft);
-    advancePhase (slowLfoPhase, (double) rate * twoPi / sampleRate);
-
-    // Two sines at an irrational ratio, so the movement never quite repeats.
-    const auto x = 0.32 * std::sin (0.37 * slowLfoPhase + 1.4) + 0.68 * std::sin (slowLfoPhase);
-    return (float) x * depth;
-}
-
 void GlobalModulators::tickRandomModulators (float k1, float k2, float k3) noexcept
 {
     tickRandomModulator (rnd1State, rnd1Value, rnd1Target, k1);
@@ -132,22 +122,4 @@ ModulatorSetup GlobalModulators::computeModulatorSetup (const MacroSnapshot& sna
 
     setup.lfo3Level = 0.45f * patch.lfo3Depth + 0.55f + 0.12f * clamp01 (patch.internalMotion3);
     return setup;
-}
-
-ModulatorFrame GlobalModulators::tickModulators (const MacroSnapshot& snapshot, const ModulatorSetup& setup,
-                                                 const PresetRecord& patch) noexcept
-{
-    ModulatorFrame frame;
-    frame.lfo1Value = tickLfo1 (patch);
-    frame.lfo2Value = tickLfo2 (patch);
-    frame.slowLfoOut = tickSlowLfo (snapshot, setup.motionSoft, setup.driftSoft);
-    frame.slowLfoPhase = slowLfoPhase;
-    tickLfo3 (patch);
-    tickRandomModulators (setup.rnd1Rate, setup.rnd2Rate, setup.rnd3Rate);
-
-    frame.lfo3Out = setup.lfo3Level * lfo3Smoothed;
-    frame.rnd1Out = rnd1Value * setup.rnd1Depth;
-    frame.rnd2Out = rnd2Value * setup.rnd2Depth;
-    frame.rnd3Out = rnd3Value * setup.rnd3Depth;
-    return frame;
 }

@@ -8,7 +8,7 @@
 #include "engine/modulators/ModulatorValues.h"
 
 /** The modulators every voice shares: LFO1 to LFO3, the slow LFO and the random
-    modulators RND1 to RND3. Advanced once per output sample by tickModulators. */
+    modulators RND1 to RND3, advanced once per output sample. */
 class GlobalModulators
 {
 public:
@@ -27,7 +27,6 @@ public:
     float tickLfo1 (const PresetRecord& patch) noexcept;
     float tickLfo2 (const PresetRecord& patch) noexcept;
     float tickLfo3 (const PresetRecord& patch) noexcept;
-    float tickSlowLfo (const MacroSnapshot& snapshot, float motionSoft, float driftSoft) noexcept;
 
     /** The slow LFO's rate in Hz and depth: fixed for a stretch. */
     struct SlowLfoSetting
@@ -38,11 +37,6 @@ public:
     static SlowLfoSetting computeSlowLfoSetting (const MacroSnapshot& snapshot, float motionSoft,
                                                  float driftSoft) noexcept;
     void tickRandomModulators (float k1, float k2, float k3) noexcept;
-
-    /** Advances every global modulator by one sample (LFO1, LFO2, slow LFO, LFO3, RND1-3)
-        and returns the outputs the voices read. */
-    ModulatorFrame tickModulators (const MacroSnapshot& snapshot, const ModulatorSetup& setup,
-                                   const PresetRecord& patch) noexcept;
 
     double sampleRate = 44100.0;
     SampleRateScale rateScale; // the random modulators' glide rates at sampleRate

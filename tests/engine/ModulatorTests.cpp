@@ -5,6 +5,7 @@
 #include "engine/noise/Xorshift.h"
 #include "engine/filters/LadderFilter.h"
 #include "engine/modulators/GlobalModulators.h"
+#include "tests/oracle/GlobalModulatorSteps.h"
 #include "tests/oracle/VoiceModulators.h"
 #include "engine/noise/NoiseSource.h"
 #include "support/AllocationCounter.h"
@@ -218,7 +219,7 @@ TEST_F (ModulatorTest, SlowLfoRateAndDepthFollowTheMacros)
         snapshot.driftMod = c.driftMod;
 
         modulators.slowLfoPhase = 1.0;
-        const auto out = modulators.tickSlowLfo (snapshot, c.motionSoft, c.driftSoft);
+        const auto out = tickSlowLfo (modulators, snapshot, c.motionSoft, c.driftSoft);
 
         const auto step = (double) c.rate * juce::MathConstants<double>::twoPi / 48000.0;
         EXPECT_NEAR (modulators.slowLfoPhase, 1.0 + step, 1.0e-12);
@@ -326,7 +327,7 @@ TEST_F (ModulatorTest, ZeroDepthGivesZeroOutput)
 
     for (int i = 0; i < 100; ++i)
     {
-        const auto frame = modulators.tickModulators (snapshot, setup, patch);
+        const auto frame = tickModulators (modulators, snapshot, setup, patch);
         ASSERT_NE (modulators.rnd2Value, 0.0f);
         EXPECT_EQ (frame.rnd2Out, 0.0f);
         EXPECT_EQ (frame.rnd3Out, 0.0f);
@@ -344,7 +345,7 @@ TEST_F (ModulatorTest, FrameCarriesTheTickedValues)
     const auto setup = modulators.computeModulatorSetup (snapshot, patch);
     EXPECT_FLOAT_EQ (setup.lfo3Level, 0.45f * 0.5f + 0.55f + 0.12f * 0.25f);
 
-    const auto frame = modulators.tickModulators (snapshot, setup, patch);
+    const auto frame = tickModulators (modulators, snapshot, setup, patch);
     EXPECT_EQ (frame.lfo1Value, modulators.lfo1Smoothed);
     EXPECT_EQ (frame.lfo2Value, modulators.lfo2Smoothed);
     EXPECT_NE (modulators.lfo3Smoothed, 0.0f);
@@ -431,7 +432,7 @@ TEST_F (ModulatorTest, PerStretchAndPerSampleStepsAllocateNothing)
     const auto setup = modulators.computeModulatorSetup (snapshot, patch);
     for (int i = 0; i < 64; ++i)
     {
-        modulators.tickModulators (snapshot, setup, patch);
+        tickModulators (modulators, snapshot, setup, patch);
         advanceGateFollowers (voice, setup.env2FollowerRate, setup.env3FollowerRate);
         advanceEnv3Smoother (voice, 0.5f);
         advanceDriftWalks (voice, setup.motionSoft);

@@ -7,6 +7,7 @@
 #include "engine/voice/VoicePanLaw.h"
 #include "engine/voice/VoiceRetirement.h"
 #include "tests/oracle/EngineLayerSteps.h"
+#include "tests/oracle/GlobalModulatorSteps.h"
 #include "tests/oracle/OscillatorRenderer.h"
 #include "tests/oracle/TextureLayers.h"
 #include "tests/oracle/VoiceFilterSection.h"
@@ -258,7 +259,7 @@ void renderVoicesOneByOne (NimbrelEngine& engine, juce::AudioBuffer<float>& view
 {
     for (int k = 0; k < view.getNumSamples(); ++k)
     {
-        const auto m = engine.modulators.tickModulators (snapshot, c.modulators, patch);
+        const auto m = tickModulators (engine.modulators, snapshot, c.modulators, patch);
         const auto controlTick = ! c.economy && (c.orvastMode || (k % 2) == 0);
 
         auto mix = renderSample (engine.voicePool, snapshot, patch, c, m, controlTick, engine.noise);
