@@ -45,6 +45,19 @@ public:
     {
         startRotations();
 
+        // The partial stack's counts are the voices' own for the stretch.
+        for (int lane = 0; lane < laneCount; ++lane)
+        {
+            fewestPartials = std::min (fewestPartials, (int) v.partialCount[base + lane]);
+            mostPartials = std::max (mostPartials, (int) v.partialCount[base + lane]);
+        }
+
+        fewestPartials = std::min (fewestPartials, mostPartials);
+
+        // The grains' blends change only where a grain ends.
+        grainA = morphBlendLanes (voiceFloat (s.grainMorph[0]));
+        grainB = morphBlendLanes (voiceFloat (s.grainMorph[1]));
+
         for (int j = 0; j < copyRegisters; ++j)
         {
             const auto copies = loadLanes (copyIndices, j * laneCount);
@@ -68,6 +81,8 @@ private:
     const int copyRegisters; // registers a voice's copies fill, copy-major
     const bool everyCopyOn;  // copy-major: the copies fill their registers, so no lane waits
     GroupRotations r;
+    int fewestPartials = 10, mostPartials = 2;          // the partial stack's counts over the register's lanes
+    MorphBlendLanes grainA, grainB;                     // the previous and the current grain's tables
     DoubleLaneMask copyOn[laneUnisonCount / laneCount]; // copy-major: the copies that play
     FloatMask copyOnFloat[laneUnisonCount / laneCount];
 
