@@ -137,8 +137,7 @@ inline Floats LaneGroupRenderer::renderTextureLayers (int row, Floats e) noexcep
             return shapeLanes (index, phase, brightness, c.auraWarmth, c.aether, 0.0f, 1.0f);
         };
 
-        const auto x = shape (auraShape, toDoubles (voiceFloat (v.phaseVariation)) * broadcast (lanePi) + auraPhase,
-                              (Floats (0.14f) * f + Floats (0.86f)) * a);
+        const auto x = shape (auraShape, auraOffset + auraPhase, (Floats (0.14f) * f + Floats (0.86f)) * a);
         const auto y = shape (coreShape, corePhase, a);
         aura = xsimd::select (on,
                               (Floats (0.32f) * x + Floats (0.68f) * y) * Floats (c.auraGain) *
@@ -283,7 +282,7 @@ inline Floats LaneGroupRenderer::renderTextureLayers (int row, Floats e) noexcep
             }
         }
 
-        sum = sum / voiceFloat (v.partialNorm);
+        sum = sum * partialScale;
 
         if (c.partialChorus > 0.0005f)
         {
@@ -311,7 +310,6 @@ inline Floats LaneGroupRenderer::renderTextureLayers (int row, Floats e) noexcep
         position = position + broadcast (c.grainIncrement);
         r.grainWindow.advance();
 
-        auto start0 = loadLanes (s.grainStart[0], base), start1 = loadLanes (s.grainStart[1], base);
         const auto boundaryLow = position.low >= Doubles (1.0), boundaryHigh = position.high >= Doubles (1.0);
 
         if (xsimd::any (boundaryLow) || xsimd::any (boundaryHigh))
@@ -319,6 +317,7 @@ inline Floats LaneGroupRenderer::renderTextureLayers (int row, Floats e) noexcep
             // The current grain becomes the previous one, fading out while the new one fades in.
             const auto boundary = toFloats (xsimd::select (boundaryLow, Doubles (1.0), Doubles (0.0)),
                                             xsimd::select (boundaryHigh, Doubles (1.0), Doubles (0.0))) != zero;
+            auto start0 = loadLanes (s.grainStart[0], base), start1 = loadLanes (s.grainStart[1], base);
             auto morph0 = loadLanes (s.grainMorph[0], base), morph1 = loadLanes (s.grainMorph[1], base);
             start0 = xsimd::select (boundary, start1, start0);
             morph0 = xsimd::select (boundary, morph1, morph0);
@@ -334,6 +333,8 @@ inline Floats LaneGroupRenderer::renderTextureLayers (int row, Floats e) noexcep
             storeLanes (s.grainStart[1], base, start1);
             storeLanes (s.grainMorph[0], base, morph0);
             storeLanes (s.grainMorph[1], base, morph1);
+            grainStartA = toDoubles (start0);
+            grainStartB = toDoubles (start1);
             grainA = morphBlendLanes (morph0);
             grainB = morphBlendLanes (morph1);
         }
@@ -347,8 +348,8 @@ inline Floats LaneGroupRenderer::renderTextureLayers (int row, Floats e) noexcep
         const auto size = broadcast ((double) c.grainSize);
         const auto jitter = toDoubles (Floats (c.granularJitterDrift) * slowDrift + Floats (0.08f * slow));
 
-        const auto posA = wrapped (x * size + toDoubles (start0) + jitter + one);
-        const auto posB = wrapped (y * size + toDoubles (start1) - jitter + one);
+        const auto posA = wrapped (x * size + grainStartA + jitter + one);
+        const auto posB = wrapped (y * size + grainStartB - jitter + one);
 
         // The second grain runs half a grain behind: its window is the complement of the first.
         const auto cosine = Floats (0.5f) * r.grainWindow.cosine;

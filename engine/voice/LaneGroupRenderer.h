@@ -54,9 +54,13 @@ public:
 
         fewestPartials = std::min (fewestPartials, mostPartials);
 
-        // The grains' blends change only where a grain ends.
+        // The grains' starts and blends change only where a grain ends.
+        grainStartA = toDoubles (voiceFloat (s.grainStart[0]));
+        grainStartB = toDoubles (voiceFloat (s.grainStart[1]));
         grainA = morphBlendLanes (voiceFloat (s.grainMorph[0]));
         grainB = morphBlendLanes (voiceFloat (s.grainMorph[1]));
+        auraOffset = toDoubles (voiceFloat (v.phaseVariation)) * broadcast (lanePi);
+        partialScale = Floats (1.0f) / voiceFloat (v.partialNorm);
 
         for (int j = 0; j < copyRegisters; ++j)
         {
@@ -81,8 +85,11 @@ private:
     const int copyRegisters; // registers a voice's copies fill, copy-major
     const bool everyCopyOn;  // copy-major: the copies fill their registers, so no lane waits
     GroupRotations r;
-    int fewestPartials = 10, mostPartials = 2;          // the partial stack's counts over the register's lanes
-    MorphBlendLanes grainA, grainB;                     // the previous and the current grain's tables
+    int fewestPartials = 10, mostPartials = 2; // the partial stack's counts over the register's lanes
+    DoubleLanes grainStartA, grainStartB;      // the previous and the current grain's start and tables
+    MorphBlendLanes grainA, grainB;
+    DoubleLanes auraOffset;                             // π × the voice's phase variation: the aura wave's offset
+    Floats partialScale;                                // 1 / the partial stack's sum of weights
     DoubleLaneMask copyOn[laneUnisonCount / laneCount]; // copy-major: the copies that play
     FloatMask copyOnFloat[laneUnisonCount / laneCount];
 
