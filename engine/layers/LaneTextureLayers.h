@@ -9,6 +9,20 @@
 
 namespace
 {
+/** Turns a rotating sine by its own step and a small extra angle (up to 0.03, where the
+    series to x³ and x² give sin x and cos x to float precision). */
+inline void turnWithExtra (RotatingSine& rotation, Floats extra) noexcept
+{
+    const auto extra2 = extra * extra;
+    const auto extraSin = extra * (Floats (1.0f) - extra2 * Floats (1.0f / 6.0f));
+    const auto extraCos = Floats (1.0f) - Floats (0.5f) * extra2;
+    const auto stepSin = rotation.stepSin * extraCos + rotation.stepCos * extraSin;
+    const auto stepCos = rotation.stepCos * extraCos - rotation.stepSin * extraSin;
+    const auto sine = rotation.sine * stepCos + rotation.cosine * stepSin;
+    rotation.cosine = rotation.cosine * stepCos - rotation.sine * stepSin;
+    rotation.sine = sine;
+}
+
 //==============================================================================
 /** The texture layers after the amplitude stage: their phases, walks and draws, the
     limited mix into textureSum, and the wobble factor (returned) for the filtered core. */
@@ -30,8 +44,18 @@ inline Floats LaneGroupRenderer::renderTextureLayers (int row, Floats e) noexcep
 
     if (c.harmonicOn)
     {
-        advanceLanes (harmonicPhase, voiceDouble (v.harmonicBase) * broadcast ((double) (0.006f * slow + 1.0f)));
+        const auto before = harmonicPhase;
+        const auto factor = (double) (0.006f * slow + 1.0f);
+        advanceLanes (harmonicPhase, voiceDouble (v.harmonicBase) * broadcast (factor));
         storeLanes (s.harmonicPhase, base, harmonicPhase);
+
+        // Its two sines turn with it: by the stretch's step, then by the slow LFO's small share.
+        const auto extra = r.harmonicStep * Floats ((float) (factor - 1.0));
+        turnWithExtra (r.harmonic, extra);
+        turnWithExtra (r.harmonicSaw, Floats (0.503f) * extra);
+
+        if (anyLaneWrapped (before, harmonicPhase))
+            r.harmonicSaw.unwrap (wrappedLanes (before, harmonicPhase), 0.503);
     }
 
     if (c.wobbleMoves)
@@ -78,9 +102,9 @@ inline Floats LaneGroupRenderer::renderTextureLayers (int row, Floats e) noexcep
     if (c.harmonicOn)
     {
         const auto tri = triangleLanes (broadcast (2.01) * harmonicPhase + broadcast (1.7));
-        const auto saw = softSawLanes (broadcast (0.503) * harmonicPhase + broadcast (0.9));
-        harmonic = (Floats (0.1f) * tri + Floats (0.22f) * saw + Floats (0.62f) * laneSin (asFloats (harmonicPhase))) *
-                   Floats (c.harmonicAmount);
+        const auto saw = softSawLanes (r.harmonicSaw.sine, r.harmonicSaw.cosine);
+        harmonic =
+            (Floats (0.1f) * tri + Floats (0.22f) * saw + Floats (0.62f) * r.harmonic.sine) * Floats (c.harmonicAmount);
     }
 
     if (c.flutterOn)

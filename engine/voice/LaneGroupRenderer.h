@@ -29,6 +29,9 @@ struct GroupRotations
     RotatingSine seriesStart; // 0.25 × aura LFO phase + 1.2 × spreadSeed
     RotatingSine airNoise;    // 2.4 × spreadSeed + air-noise phase
     RotatingSine grainWindow; // 2π × grain position
+    RotatingSine harmonic;    // the harmonic phase, by its step without the slow LFO's share
+    RotatingSine harmonicSaw; // 0.503 × harmonic phase + 0.9, likewise
+    Floats harmonicStep;      // the harmonic phase's step without the slow LFO's factor
 
     // The multiples of their phases that the air drift and the two sways turn by: fixed for
     // the stretch, read again where their phase wraps.
@@ -44,6 +47,15 @@ public:
           copyRegisters ((c.unison + laneCount - 1) / laneCount), everyCopyOn (c.unison % laneCount == 0)
     {
         startRotations();
+
+        if (c.harmonicOn)
+        {
+            const auto phase = voiceDouble (s.harmonicPhase), step = voiceDouble (v.harmonicBase);
+            r.harmonicStep = toFloats (step);
+            r.harmonic.start (asFloats (phase), r.harmonicStep);
+            r.harmonicSaw.start (toFloats (broadcast (0.503) * phase + broadcast (0.9)),
+                                 toFloats (broadcast (0.503) * step));
+        }
 
         // The partial stack's counts are the voices' own for the stretch.
         for (int lane = 0; lane < laneCount; ++lane)
