@@ -193,20 +193,46 @@ inline Floats LaneGroupRenderer::renderTextureLayers (int row, Floats e) noexcep
         const auto s6 = twoC * s5 - s4, c6 = twoC * c5 - c4;
         const auto s7 = twoC * s6 - s5, c7 = twoC * c6 - c5;
 
-        const auto turned = [&] (Floats sn, Floats cn, int offset, Floats movement)
+        // Each offset's sine and cosine: worked out at the chunk's start and wherever u or m
+        // jumped (a sway's or the slow LFO's wrap), else turned by the movement's change
+        // since the last sample, which is small enough for sin x = x and cos x = 1 - x² / 2.
+        const float movementScales[]{-0.8f, 1.0f, 0.2f, -0.14f};
+        const auto uChange = u - r.glowU, mChange = m - r.glowM;
+        r.glowU = u;
+        r.glowM = m;
+
+        if (row == 0 ||
+            xsimd::any (xsimd::max (xsimd::abs (uChange), Floats (0.2f) * xsimd::abs (mChange)) > Floats (0.002f)))
         {
-            Floats ms, mc;
-            smallSinCos (movement, ms, mc);
-            const auto ks = Floats (c.glowOffsetSin[offset]), kc = Floats (c.glowOffsetCos[offset]);
-            return sn * (kc * mc - ks * ms) + cn * (ks * mc + kc * ms);
-        };
+            for (int offset = 0; offset < 4; ++offset)
+            {
+                Floats ms, mc;
+                smallSinCos (Floats (movementScales[offset]) * (offset < 2 ? u : m), ms, mc);
+                const auto ks = Floats (c.glowOffsetSin[offset]), kc = Floats (c.glowOffsetCos[offset]);
+                r.glowTurnSin[offset] = ks * mc + kc * ms;
+                r.glowTurnCos[offset] = kc * mc - ks * ms;
+            }
+        }
+        else
+        {
+            for (int offset = 0; offset < 4; ++offset)
+            {
+                const auto x = Floats (movementScales[offset]) * (offset < 2 ? uChange : mChange);
+                const auto xCos = Floats (1.0f) - Floats (0.5f) * x * x;
+                const auto turnSin = r.glowTurnSin[offset], turnCos = r.glowTurnCos[offset];
+                r.glowTurnSin[offset] = turnSin * xCos + turnCos * x;
+                r.glowTurnCos[offset] = turnCos * xCos - turnSin * x;
+            }
+        }
+
+        const auto turned = [&] (Floats sn, Floats cn, int offset)
+        { return sn * r.glowTurnCos[offset] + cn * r.glowTurnSin[offset]; };
 
         const auto* weight = c.glowWeights;
-        const auto sum = turned (s3, c3, 0, Floats (-0.8f) * u) * (Floats (weight[0]) + Floats (0.2f) * u) +
-                         turned (s2, c2, 1, u) * (Floats (weight[1]) - Floats (0.06f) * tilt) +
-                         s1 * Floats (weight[2]) +
-                         turned (s5, c5, 2, Floats (0.2f) * m) * (Floats (weight[3]) + Floats (0.06f) * tilt) +
-                         turned (s7, c7, 3, Floats (-0.14f) * m) * Floats (weight[4]);
+        const auto sum = turned (s3, c3, 0) * (Floats (weight[0]) + Floats (0.2f) * u) +
+                         turned (s2, c2, 1) * (Floats (weight[1]) - Floats (0.06f) * tilt) + s1 * Floats (weight[2]) +
+                         turned (s5, c5, 2) * (Floats (weight[3]) + Floats (0.06f) * tilt) +
+                         turned (s7, c7, 3) * Floats (weight[4]);
 
         glow = sum * (Floats (0.08f) * tilt + Floats (0.18f) + Floats (c.glowAmountOffset)) *
                (Floats (c.glowFollowerScale) * env3Follower + Floats (0.1f)) * Floats (c.glowLevel);

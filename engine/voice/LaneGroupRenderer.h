@@ -33,6 +33,10 @@ struct GroupRotations
     RotatingSine harmonicSaw; // 0.503 × harmonic phase + 0.9, likewise
     Floats harmonicStep;      // the harmonic phase's step without the slow LFO's factor
 
+    // The glow partials' offsets with their small movements, and the movements u and m they
+    // were last turned to.
+    Floats glowTurnSin[4], glowTurnCos[4], glowU, glowM;
+
     // The multiples of their phases that the air drift and the two sways turn by: fixed for
     // the stretch, read again where their phase wraps.
     double airDriftRate = 0.0, glowSwayRate = 0.0, shimmerSwayRate = 0.0;
