@@ -9,18 +9,50 @@
 
 namespace
 {
-/** Turns a rotating sine by its own step and a small extra angle (up to 0.03, where the
-    series to x³ and x² give sin x and cos x to float precision). */
+/** Turns a rotating sine by its own step and a small extra angle (up to about 0.05, where
+    sin x = x - x³ / 6 holds to float precision). */
 inline void turnWithExtra (RotatingSine& rotation, Floats extra) noexcept
 {
-    const auto extra2 = extra * extra;
-    const auto extraSin = extra * (Floats (1.0f) - extra2 * Floats (1.0f / 6.0f));
-    const auto extraCos = Floats (1.0f) - Floats (0.5f) * extra2;
+    const auto extraSin = extra * (Floats (1.0f) - extra * extra * Floats (1.0f / 6.0f));
+    const auto extraCos = xsimd::sqrt (Floats (1.0f) - extraSin * extraSin);
     const auto stepSin = rotation.stepSin * extraCos + rotation.stepCos * extraSin;
     const auto stepCos = rotation.stepCos * extraCos - rotation.stepSin * extraSin;
     const auto sine = rotation.sine * stepCos + rotation.cosine * stepSin;
     rotation.cosine = rotation.cosine * stepCos - rotation.sine * stepSin;
     rotation.sine = sine;
+}
+
+//==============================================================================
+/** What the texture layers keep through a chunk: the harmonic layer's sines, and what
+    changes only once a stretch or where a grain ends. */
+inline void LaneGroupRenderer::startTextureLayers() noexcept
+{
+    if (c.harmonicOn)
+    {
+        const auto phase = voiceDouble (s.harmonicPhase), step = voiceDouble (v.harmonicBase);
+        r.harmonicStep = toFloats (step);
+        r.harmonic.start (asFloats (phase), r.harmonicStep);
+        r.harmonicSaw.start (toFloats (broadcast (0.503) * phase + broadcast (0.9)),
+                             toFloats (broadcast (0.503) * step));
+    }
+
+    // The partial stack's counts are the voices' own for the stretch.
+    for (int lane = 0; lane < laneCount; ++lane)
+    {
+        fewestPartials = std::min (fewestPartials, (int) v.partialCount[base + lane]);
+        mostPartials = std::max (mostPartials, (int) v.partialCount[base + lane]);
+    }
+
+    fewestPartials = std::min (fewestPartials, mostPartials);
+
+    // The grains' starts and blends change only where a grain ends.
+    grainStartA = toDoubles (voiceFloat (s.grainStart[0]));
+    grainStartB = toDoubles (voiceFloat (s.grainStart[1]));
+    grainA = morphBlendLanes (voiceFloat (s.grainMorph[0]));
+    grainB = morphBlendLanes (voiceFloat (s.grainMorph[1]));
+    auraOffset = toDoubles (voiceFloat (v.phaseVariation)) * broadcast (lanePi);
+    partialScale = Floats (1.0f) / voiceFloat (v.partialNorm);
+    auraHeard = xsimd::any (voiceFloat (v.auraOn) != Floats (0.0f));
 }
 
 //==============================================================================
@@ -114,7 +146,6 @@ inline Floats LaneGroupRenderer::renderTextureLayers (int row, Floats e) noexcep
 
     if (c.auraOn)
     {
-        const auto on = voiceFloat (v.auraOn) != zero;
         const auto before = auraLfoPhase;
         advanceLanes (auraLfoPhase, voiceDouble (v.auraLfoIncrement));
         storeLanes (s.auraLfoPhase, base, auraLfoPhase);
@@ -134,40 +165,47 @@ inline Floats LaneGroupRenderer::renderTextureLayers (int row, Floats e) noexcep
             r.seriesStart.unwrap (wrapped, 0.25);
         }
 
-        // This sine moves the aura's two frequencies, so it is taken afresh every sample.
-        const auto f =
-            Floats (0.5f) * laneSin (toFloats (broadcast (0.9) * toDoubles (slowDrift) + auraLfoPhase)) + Floats (0.5f);
-        const auto m = (Floats (0.22f) * f + Floats (0.1f) + Floats (c.auraDriftOffset) + Floats (0.12f * slow)) *
-                       Floats (c.auraMorph);
-
-        const auto& character = auraCharacterFor (c.auraCharacter);
-        const auto auraShape = character.auraShape, coreShape = character.coreShape;
-        const auto auraRatio = Floats (character.auraBase) + Floats (character.auraSlope) * m;
-        const auto coreRatio = Floats (character.coreBase) + Floats (character.coreSlope) * m;
-
-        auto corePhase = voiceDouble (s.corePhase), auraPhase = voiceDouble (s.auraPhase);
-        advanceLanes (corePhase, selectLanes (on, toDoubles (coreRatio) * frequency * phaseScale, broadcast (0.0)));
-        advanceLanes (auraPhase, selectLanes (on, toDoubles (auraRatio) * frequency * phaseScale, broadcast (0.0)));
-        storeLanes (s.corePhase, base, corePhase);
-        storeLanes (s.auraPhase, base, auraPhase);
-
-        const auto a = Floats (c.auraBrightness);
-        const auto shape = [&] (int index, const DoubleLanes& phase, Floats brightness)
+        // Where no lane of the register plays it, its phases stand still (their steps are 0)
+        // and it adds nothing.
+        if (auraHeard)
         {
-            if (index <= 0)
-                return morphLanes (phase, brightness, c.auraWarmth, c.aether, c.auraShiftSin, c.auraShiftCos);
+            const auto on = voiceFloat (v.auraOn) != zero;
 
-            // The pulse wave (shape 3) is none of the characters' shapes.
-            return shapeLanes (index, phase, brightness, c.auraWarmth, c.aether, 0.0f, 1.0f);
-        };
+            // This sine moves the aura's two frequencies, so it is taken afresh every sample.
+            const auto f = Floats (0.5f) * laneSin (toFloats (broadcast (0.9) * toDoubles (slowDrift) + auraLfoPhase)) +
+                           Floats (0.5f);
+            const auto m = (Floats (0.22f) * f + Floats (0.1f) + Floats (c.auraDriftOffset) + Floats (0.12f * slow)) *
+                           Floats (c.auraMorph);
 
-        const auto x = shape (auraShape, auraOffset + auraPhase, (Floats (0.14f) * f + Floats (0.86f)) * a);
-        const auto y = shape (coreShape, corePhase, a);
-        aura = xsimd::select (on,
-                              (Floats (0.32f) * x + Floats (0.68f) * y) * Floats (c.auraGain) *
-                                  (Floats (c.auraFollowerScale) * env3Follower + Floats (0.16f)) *
-                                  voiceFloat (v.auraLevel),
-                              zero);
+            const auto& character = auraCharacterFor (c.auraCharacter);
+            const auto auraShape = character.auraShape, coreShape = character.coreShape;
+            const auto auraRatio = Floats (character.auraBase) + Floats (character.auraSlope) * m;
+            const auto coreRatio = Floats (character.coreBase) + Floats (character.coreSlope) * m;
+
+            auto corePhase = voiceDouble (s.corePhase), auraPhase = voiceDouble (s.auraPhase);
+            advanceLanes (corePhase, selectLanes (on, toDoubles (coreRatio) * frequency * phaseScale, broadcast (0.0)));
+            advanceLanes (auraPhase, selectLanes (on, toDoubles (auraRatio) * frequency * phaseScale, broadcast (0.0)));
+            storeLanes (s.corePhase, base, corePhase);
+            storeLanes (s.auraPhase, base, auraPhase);
+
+            const auto a = Floats (c.auraBrightness);
+            const auto shape = [&] (int index, const DoubleLanes& phase, Floats brightness)
+            {
+                if (index <= 0)
+                    return morphLanes (phase, brightness, c.auraWarmth, c.aether, c.auraShiftSin, c.auraShiftCos);
+
+                // The pulse wave (shape 3) is none of the characters' shapes.
+                return shapeLanes (index, phase, brightness, c.auraWarmth, c.aether, 0.0f, 1.0f);
+            };
+
+            const auto x = shape (auraShape, auraOffset + auraPhase, (Floats (0.14f) * f + Floats (0.86f)) * a);
+            const auto y = shape (coreShape, corePhase, a);
+            aura = xsimd::select (on,
+                                  (Floats (0.32f) * x + Floats (0.68f) * y) * Floats (c.auraGain) *
+                                      (Floats (c.auraFollowerScale) * env3Follower + Floats (0.16f)) *
+                                      voiceFloat (v.auraLevel),
+                                  zero);
+        }
     }
 
     if (c.glowOn)

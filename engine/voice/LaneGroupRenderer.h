@@ -52,31 +52,7 @@ public:
     {
         startRotations();
 
-        if (c.harmonicOn)
-        {
-            const auto phase = voiceDouble (s.harmonicPhase), step = voiceDouble (v.harmonicBase);
-            r.harmonicStep = toFloats (step);
-            r.harmonic.start (asFloats (phase), r.harmonicStep);
-            r.harmonicSaw.start (toFloats (broadcast (0.503) * phase + broadcast (0.9)),
-                                 toFloats (broadcast (0.503) * step));
-        }
-
-        // The partial stack's counts are the voices' own for the stretch.
-        for (int lane = 0; lane < laneCount; ++lane)
-        {
-            fewestPartials = std::min (fewestPartials, (int) v.partialCount[base + lane]);
-            mostPartials = std::max (mostPartials, (int) v.partialCount[base + lane]);
-        }
-
-        fewestPartials = std::min (fewestPartials, mostPartials);
-
-        // The grains' starts and blends change only where a grain ends.
-        grainStartA = toDoubles (voiceFloat (s.grainStart[0]));
-        grainStartB = toDoubles (voiceFloat (s.grainStart[1]));
-        grainA = morphBlendLanes (voiceFloat (s.grainMorph[0]));
-        grainB = morphBlendLanes (voiceFloat (s.grainMorph[1]));
-        auraOffset = toDoubles (voiceFloat (v.phaseVariation)) * broadcast (lanePi);
-        partialScale = Floats (1.0f) / voiceFloat (v.partialNorm);
+        startTextureLayers();
 
         for (int j = 0; j < copyRegisters; ++j)
         {
@@ -106,6 +82,7 @@ private:
     MorphBlendLanes grainA, grainB;
     DoubleLanes auraOffset;                             // π × the voice's phase variation: the aura wave's offset
     Floats partialScale;                                // 1 / the partial stack's sum of weights
+    bool auraHeard = false;                             // whether any lane plays the aura
     DoubleLaneMask copyOn[laneUnisonCount / laneCount]; // copy-major: the copies that play
     FloatMask copyOnFloat[laneUnisonCount / laneCount];
 
@@ -113,6 +90,7 @@ private:
     DoubleLanes voiceDouble (const double* values) const noexcept { return loadLanes (values, base); }
 
     void startRotations() noexcept;
+    void startTextureLayers() noexcept;
     void runControlTick (int row, Floats env2Value) noexcept;
     Floats copyValues (int waveIndex, const DoubleLanes& phase, Floats width) const noexcept;
     Floats renderOscillator (int oscillator, Floats widthTarget) noexcept;
