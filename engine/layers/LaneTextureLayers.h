@@ -23,8 +23,8 @@ inline void turnWithExtra (RotatingSine& rotation, Floats extra) noexcept
 }
 
 //==============================================================================
-/** What the texture layers keep through a chunk: the harmonic layer's sines, and what
-    changes only once a stretch or where a grain ends. */
+/** What the texture layers keep through a chunk, from its first sample on: the harmonic
+    layer's sines, and what changes only once a stretch or where a grain ends. */
 inline void LaneGroupRenderer::startTextureLayers() noexcept
 {
     if (c.harmonicOn)
@@ -60,6 +60,11 @@ inline void LaneGroupRenderer::startTextureLayers() noexcept
     limited mix into textureSum, and the wobble factor (returned) for the filtered core. */
 inline Floats LaneGroupRenderer::renderTextureLayers (int row, Floats e) noexcept
 {
+    // Set up here rather than with the register, whose set-up the compiler inlines into the
+    // loop over registers.
+    if (row == 0)
+        startTextureLayers();
+
     const auto slow = k.slowLfoOut[row];
     const auto frequency = voiceDouble (s.frequency);
     const auto phaseScale = broadcast (c.phaseScale);
@@ -356,18 +361,13 @@ inline Floats LaneGroupRenderer::renderTextureLayers (int row, Floats e) noexcep
                    partialSin;
         };
 
-        for (int partial = 1; partial <= fewestPartials; ++partial)
-            sum = sum + partialTerm (partial);
+        const auto count = xsimd::batch_cast<float> (loadLanes (v.partialCount, base));
 
-        if (fewestPartials < mostPartials)
+        for (int partial = 1; partial <= mostPartials; ++partial)
         {
-            const auto count = xsimd::batch_cast<float> (loadLanes (v.partialCount, base));
-
-            for (int partial = fewestPartials + 1; partial <= mostPartials; ++partial)
-            {
-                const auto term = partialTerm (partial);
-                sum = xsimd::select (Floats ((float) partial) <= count, sum + term, sum);
-            }
+            const auto term = partialTerm (partial);
+            sum = partial <= fewestPartials ? sum + term
+                                            : xsimd::select (Floats ((float) partial) <= count, sum + term, sum);
         }
 
         sum = sum * partialScale;

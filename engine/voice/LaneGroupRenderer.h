@@ -52,8 +52,6 @@ public:
     {
         startRotations();
 
-        startTextureLayers();
-
         for (int j = 0; j < copyRegisters; ++j)
         {
             const auto copies = loadLanes (copyIndices, j * laneCount);
@@ -62,7 +60,7 @@ public:
         }
     }
 
-    void renderSample (int row) noexcept;
+    [[gnu::always_inline]] void renderSample (int row) noexcept;
 
 private:
     VoiceLaneState& s;
@@ -91,8 +89,8 @@ private:
 
     void startRotations() noexcept;
     void startTextureLayers() noexcept;
-    void runControlTick (int row, Floats env2Value) noexcept;
-    Floats copyValues (int waveIndex, const DoubleLanes& phase, Floats width) const noexcept;
+    [[gnu::always_inline]] void runControlTick (int row, Floats env2Value) noexcept;
+    [[gnu::always_inline]] Floats copyValues (int waveIndex, const DoubleLanes& phase, Floats width) const noexcept;
     Floats renderOscillator (int oscillator, Floats widthTarget) noexcept;
     Floats renderCopies (int oscillator, float widthTarget) noexcept;
     Floats renderEngineLayers (int row, Floats h) noexcept;
