@@ -60,6 +60,8 @@ public:
         }
     }
 
+    // The hot steps are inlined by hand: the kernel is one large unit, and without this what
+    // else it holds moves the compiler's choices of what to inline on the per-sample path.
     [[gnu::always_inline]] void renderSample (int row) noexcept;
 
 private:
