@@ -230,6 +230,24 @@ struct LaneStretchConstants
     double grainIncrement; // grains per sample
     float airNoiseLevel, airNoiseGain;
     float airDriftLevel, airDriftGain;
+
+    // What the texture layers scale by, worked out once a stretch: the follower scales
+    // a × amount + b of each layer's envelope follower, and each layer's level, gain and
+    // fixed factor in one product.
+    float auraGain, auraFollowerScale, auraDriftOffset;
+    float glowTiltBase, glowSwayDepth, glowAmountOffset, glowFollowerScale;
+    float glowWeights[5]; // the partials' weights that do not move (3, 2, 1, 5, 7)
+    float airTextureFollowerScale, airTextureOutput;
+    float shimmerMorphOffset, shimmerOutput;
+    float partialSwayWeights[11]; // partialWeights × partialShimmerDepth
+    float partialFollowerScale, partialOutput, partialChorusDrift;
+    float granularFollowerScale, granularOutput, granularJitterDrift;
+    float airNoiseOutput;
+    float airDriftFeed, airDriftFollowerScale, airDriftOutput;
+
+    // The side reads' blends x + ((x + y + z) / 3 - x) × amount as x × keep + (x + y + z) × share.
+    float shimmerSpreadKeep, shimmerSpreadShare, partialChorusKeep, partialChorusShare;
+    float granularCloudKeep, granularCloudShare;
 };
 
 /** One chunk's rows: what the scalar pre-pass worked out for every sample (and, for each

@@ -29,6 +29,13 @@ struct GroupRotations
     RotatingSine seriesStart; // 0.25 × aura LFO phase + 1.2 × spreadSeed
     RotatingSine airNoise;    // 2.4 × spreadSeed + air-noise phase
     RotatingSine grainWindow; // 2π × grain position
+    RotatingSine harmonic;    // the harmonic phase, by its step without the slow LFO's share
+    RotatingSine harmonicSaw; // 0.503 × harmonic phase + 0.9, likewise
+    Floats harmonicStep;      // the harmonic phase's step without the slow LFO's factor
+
+    // The glow partials' offsets with their small movements, and the movements u and m they
+    // were last turned to.
+    Floats glowTurnSin[4], glowTurnCos[4], glowU, glowM;
 
     // The multiples of their phases that the air drift and the two sways turn by: fixed for
     // the stretch, read again where their phase wraps.
@@ -53,7 +60,9 @@ public:
         }
     }
 
-    void renderSample (int row) noexcept;
+    // The hot steps are inlined by hand: the kernel is one large unit, and without this what
+    // else it holds moves the compiler's choices of what to inline on the per-sample path.
+    NIMBREL_LANE_INLINE void renderSample (int row) noexcept;
 
 private:
     VoiceLaneState& s;
@@ -68,6 +77,12 @@ private:
     const int copyRegisters; // registers a voice's copies fill, copy-major
     const bool everyCopyOn;  // copy-major: the copies fill their registers, so no lane waits
     GroupRotations r;
+    int fewestPartials = 10, mostPartials = 2; // the partial stack's counts over the register's lanes
+    DoubleLanes grainStartA, grainStartB;      // the previous and the current grain's start and tables
+    MorphBlend<Floats> grainA, grainB;
+    DoubleLanes auraOffset;                             // π × the voice's phase variation: the aura wave's offset
+    Floats partialScale;                                // 1 / the partial stack's sum of weights
+    bool auraHeard = false;                             // whether any lane plays the aura
     DoubleLaneMask copyOn[laneUnisonCount / laneCount]; // copy-major: the copies that play
     FloatMask copyOnFloat[laneUnisonCount / laneCount];
 
@@ -75,7 +90,8 @@ private:
     DoubleLanes voiceDouble (const double* values) const noexcept { return loadLanes (values, base); }
 
     void startRotations() noexcept;
-    void runControlTick (int row, Floats env2Value) noexcept;
+    void startTextureLayers() noexcept;
+    NIMBREL_LANE_INLINE void runControlTick (int row, Floats env2Value) noexcept;
     NIMBREL_LANE_INLINE Floats copyValues (int waveIndex, const DoubleLanes& phase, Floats width) const noexcept;
     Floats renderOscillator (int oscillator, Floats widthTarget) noexcept;
     Floats renderCopies (int oscillator, float widthTarget) noexcept;

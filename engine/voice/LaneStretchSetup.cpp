@@ -217,6 +217,45 @@ void loadStretchConstants (LaneStretchConstants& k, const VoiceRenderConstants& 
     k.airDriftLevel = clamp01 (levels.airDrift);
     k.airDriftOn = g.airDriftOn && k.airDriftLevel > silent;
     k.airDriftGain = juce::jlimit (0.6f, 1.36f, 0.26f * s.air + 0.76f + 0.16f * s.space + 0.1f * s.tone);
+
+    // What the layers would otherwise work out from these every sample. The sums that move a
+    // phase's step are the very ones the layers take, so those steps stay as they were.
+    k.auraGain = 0.07f * k.auraMorph + 0.08f + 0.05f * s.glow;
+    k.auraFollowerScale = 0.42f * k.env3Amount + 0.48f;
+    k.auraDriftOffset = 0.08f * s.drift;
+    k.glowTiltBase = 0.58f * p.harmonicTilt + 0.26f * s.air + 0.1f * s.drift;
+    k.glowSwayDepth = 0.04f * s.motion + 0.04f + 0.04f * s.drift;
+    k.glowAmountOffset = 0.06f * s.glow;
+    k.glowFollowerScale = 0.3f * k.env3Amount + 0.56f;
+    k.glowWeights[0] = 0.08f * s.aether + 0.16f;
+    k.glowWeights[1] = 0.04f * s.aether + 0.24f;
+    k.glowWeights[2] = 0.03f * (1.0f - s.tone) + 0.03f;
+    k.glowWeights[3] = 0.12f * s.air + 0.08f;
+    k.glowWeights[4] = 0.04f * s.air + 0.01f + 0.02f * s.drift;
+    k.airTextureFollowerScale = 0.26f * k.env2Amount + 0.44f;
+    k.airTextureOutput = k.airTextureLevel * (0.05f * k.airTextureColour + 0.06f);
+    k.shimmerMorphOffset = 0.58f * s.aether + 0.18f * s.tone + 0.12f * s.air;
+    k.shimmerOutput = k.shimmerLevel * k.shimmerGain * 0.26f;
+
+    for (int i = 0; i < 11; ++i)
+        k.partialSwayWeights[i] = k.partialWeights[i] * k.partialShimmerDepth;
+
+    k.partialFollowerScale = 0.34f * k.env3Amount + 0.42f;
+    k.partialOutput = k.partialLevel * k.partialGain * 0.22f;
+    k.partialChorusDrift = 0.12f * k.slowDriftAmount;
+    k.granularFollowerScale = 0.22f * k.env2Amount + 0.32f;
+    k.granularOutput = k.granularLevel * k.granularGain * 0.3f;
+    k.granularJitterDrift = 0.1f * k.slowDriftAmount;
+    k.airNoiseOutput = k.airNoiseLevel * k.airNoiseGain * 0.2f;
+    k.airDriftFeed = 0.35f * s.air + 0.55f + 0.18f * s.space;
+    k.airDriftFollowerScale = 0.3f * k.env2Amount + 0.4f;
+    k.airDriftOutput = k.airDriftLevel * k.airDriftGain * 0.24f;
+    k.shimmerSpreadKeep = 1.0f - k.shimmerSpreadAmount;
+    k.shimmerSpreadShare = k.shimmerSpreadAmount / 3.0f;
+    k.partialChorusKeep = 1.0f - k.partialChorus;
+    k.partialChorusShare = k.partialChorus / 3.0f;
+    k.granularCloudKeep = 1.0f - k.granularCloud;
+    k.granularCloudShare = k.granularCloud / 3.0f;
 }
 
 bool runsCopyMajor (const LaneStretchConstants& k, int numLanes, int groupLanes) noexcept
